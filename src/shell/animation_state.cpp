@@ -1,0 +1,3 @@
+#include "shell/animation_state.h"
+
+AnimationState animationState;

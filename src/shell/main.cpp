@@ -1,0 +1,23 @@
+#include "render/camera.h"
+#include "render/gl_toolkit.h"
+#include "render/scene.h"
+#include "shell/handlers.h"
+#include "shell/startup.h"
+
+int main(int argc, char** argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(displayMode);
+    glutInitWindowSize(initialWindowWidth, initialWindowHeight);
+    printInstructions();
+    glutCreateWindow(windowTitle);
+    initRendering();
+
+    glutDisplayFunc(displayFrame);
+    glutReshapeFunc(reshapeView);
+    glutKeyboardFunc(handleKey);
+    glutIdleFunc(advanceAngle);
+
+    glutMainLoop();
+    return 0;
+}
