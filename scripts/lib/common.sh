@@ -1,0 +1,41 @@
+# Shared by the scripts: where things are, and installing what a fresh Debian machine lacks.
+
+repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+build_packages=(cmake make g++ freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+headless_packages=(xvfb xauth x11-utils imagemagick)
+test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth)
+
+# Installs, with apt-get, those of the named Debian packages that are not installed yet.
+ensure_packages() {
+    local missing=() package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local as_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "Missing packages: ${missing[*]}; install them as root (sudo is not available)." >&2
+            exit 1
+        fi
+        as_root=(sudo)
+    fi
+    echo "Installing ${missing[*]}" >&2
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Configures and builds one build tree: build_tree DIR [cmake options...]
+build_tree() {
+    local dir=$1
+    shift
+    cmake -S "$repo_root" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$(nproc)" >/dev/null
+}
+
+xvfb_screen=(-s "-screen 0 1280x1024x24")
