@@ -19,7 +19,10 @@ constexpr const char* instructions =
     "'c' or 'C' toggles chaos mode\n\n";
 
 // One scene unit at the core's depth, in pixels, for a window this high (60 degrees, eye at 25).
-double pixelsPerUnit(int height) { return height / (2.0 * 25.0 * std::tan(30.0 * M_PI / 180.0)); }
+double pixelsPerUnit(int height)
+{
+    return height / (2.0 * 25.0 * std::tan(30.0 * M_PI / 180.0));
+}
 
 // Between the core and the ring: dark for good while the ring stays in the screen plane.
 int litBetweenCoreAndRing(const Frame& frame)
@@ -47,10 +50,10 @@ int countDifferences(const Frame& a, const Frame& b)
 }
 
 struct Observation {
-    int mostLitBetween = 0;      // most lit pixels seen between core and ring in one frame
+    int mostLitBetween = 0;  // most lit pixels seen between core and ring in one frame
     int leastLitArea = 1 << 30;
     int mostLitArea = 0;
-    int leastChange = 1 << 30;   // fewest pixels changed between two successive captures
+    int leastChange = 1 << 30;  // fewest pixels changed between two successive captures
 };
 
 Observation watch(const RunningProgram& program, int captures = 24)
@@ -141,7 +144,8 @@ TEST_F(ProgramTest, DepthClearingKeysFreezeAndReleaseTrails)
 {
     typeCharacter(program, 'a');
     pause(0.3);
-    EXPECT_GT(watch(program).leastChange, 5000) << "with depth cleared each frame draws over the trails";
+    EXPECT_GT(watch(program).leastChange, 5000)
+        << "with depth cleared each frame draws over the trails";
     typeCharacter(program, 'd');
     pause(0.3);
     EXPECT_LT(watch(program).leastChange, 200) << "with neither cleared only nearer surfaces show";
@@ -161,7 +165,8 @@ TEST_F(ProgramTest, OtherKeysChangeNothing)
     pause(0.5);
     const Observation before = watch(program);
     for (const char key : {'b', 'B', 'x', 'Z', '1', 'e', 'f'}) typeCharacter(program, key);
-    for (const unsigned long keysym : {XK_space, XK_Escape, XK_Return, XK_Tab, XK_BackSpace, XK_F1}) {
+    for (const unsigned long keysym :
+         {XK_space, XK_Escape, XK_Return, XK_Tab, XK_BackSpace, XK_F1}) {
         typeKeysym(program, keysym);
     }
     pause(0.2);
@@ -187,7 +192,8 @@ TEST_F(ProgramTest, AWideWindowShowsTheCoreRoundAndCentred)
         const double reach = 4.6 * pixelsPerUnit(frame.height);
         for (int y = 0; y < frame.height; ++y) {
             for (int x = 0; x < frame.width; ++x) {
-                if (frame.at(x, y).isBlack() || std::hypot(x + 0.5 - 400, y + 0.5 - 200) > reach) continue;
+                if (frame.at(x, y).isBlack() || std::hypot(x + 0.5 - 400, y + 0.5 - 200) > reach)
+                    continue;
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);

@@ -35,7 +35,8 @@ constexpr Color coreCubeRed{1.0, 0.0, 0.0};
 
 constexpr int tolerance = 4;
 
-AnimationState stateAt(float angle, bool redrawColor = true, bool clearDepth = true, bool chaos = true)
+AnimationState stateAt(float angle, bool redrawColor = true, bool clearDepth = true,
+                       bool chaos = true)
 {
     AnimationState state;
     state.angle = angle;
@@ -60,11 +61,12 @@ Vec3 orbiterCentre(double angle, bool chaos, int orbiter)
 // Whether, by bounding spheres, nothing but the orbiter itself can cover its centre on screen.
 bool unobstructed(double angle, bool chaos, int orbiter)
 {
-    constexpr double orbiterBound = 1.2;       // the tori's outer edge
-    constexpr double coreBound = 3.4641016;    // the cube's corners
+    constexpr double orbiterBound = 1.2;     // the tori's outer edge
+    constexpr double coreBound = 3.4641016;  // the cube's corners
     const auto distanceFromEye = [](Vec3 p) { return std::hypot(p.x, p.y, p.z - 25.0); };
     const auto radiusOnScreen = [](double bound, double distance) {
-        return bound / distance * (testWindowSize / 2.0) / std::tan(30.0 * 3.14159265358979 / 180.0);
+        return bound / distance * (testWindowSize / 2.0) /
+               std::tan(30.0 * 3.14159265358979 / 180.0);
     };
     const Vec3 centre = orbiterCentre(angle, chaos, orbiter);
     const WindowPoint probe = scene_math::project(centre, testWindowSize, testWindowSize);
@@ -72,13 +74,15 @@ bool unobstructed(double angle, bool chaos, int orbiter)
     const auto covers = [&](Vec3 other, double bound) {
         const WindowPoint p = scene_math::project(other, testWindowSize, testWindowSize);
         const double d = distanceFromEye(other);
-        const bool overlaps = std::hypot(p.x - probe.x, p.y - probe.y) <= radiusOnScreen(bound, d) + 1.0;
+        const bool overlaps =
+            std::hypot(p.x - probe.x, p.y - probe.y) <= radiusOnScreen(bound, d) + 1.0;
         const bool clearlyBehind = d - bound > probeDistance + orbiterBound;
         return overlaps && !clearlyBehind;
     };
     if (covers({0, 0, 0}, coreBound)) return false;
     for (int other = 0; other < 32; ++other) {
-        if (other != orbiter && covers(orbiterCentre(angle, chaos, other), orbiterBound)) return false;
+        if (other != orbiter && covers(orbiterCentre(angle, chaos, other), orbiterBound))
+            return false;
     }
     return true;
 }
@@ -148,14 +152,15 @@ int countDifferences(const Frame& a, const Frame& b)
 
 TEST_F(SceneTest, AFullTurnMoreDrawsTheSamePictureUpToRounding)
 {
-    // Wrapping the angle at 360 may only move edge pixels by float rounding, far less than a degree.
+    // Wrapping at 360 may only move edge pixels by float rounding, far less than a degree does.
     for (const float angle : {0.0f, 10.0f, 45.0f, 200.0f, 359.0f}) {
         const Frame wrapped = renderFrame(stateAt(angle));
         const Frame unwrapped = renderFrame(stateAt(angle + 360.0f));
         const Frame nextDegree = renderFrame(stateAt(angle + 1.0f));
         EXPECT_LT(countDifferences(wrapped, unwrapped) * 20, countDifferences(wrapped, nextDegree))
             << "angle " << angle;
-        EXPECT_LT(countDifferences(wrapped, unwrapped), wrapped.countLit() / 50) << "angle " << angle;
+        EXPECT_LT(countDifferences(wrapped, unwrapped), wrapped.countLit() / 50)
+            << "angle " << angle;
     }
 }
 
@@ -210,7 +215,8 @@ TEST_F(SceneTest, RingTurnsInTheScreenPlaneWithChaosOff)
             const int orbiter = group * 3 + 2;
             ASSERT_TRUE(unobstructed(angle, false, orbiter)) << "group " << group;
             const Pixel seen = pixelAt(flat, onScreen(angle, false, orbiter));
-            EXPECT_LE(shadeError(seen, groupColors[group]), tolerance) << "group " << group << ' ' << seen;
+            EXPECT_LE(shadeError(seen, groupColors[group]), tolerance)
+                << "group " << group << ' ' << seen;
 
             const Pixel notThere = pixelAt(tumbling, onScreen(angle, false, orbiter));
             if (shadeError(notThere, groupColors[group]) > tolerance) ++movedAway;

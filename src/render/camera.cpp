@@ -31,6 +31,6 @@ void reshapeView(int width, int height)
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
-    gluLookAt(eye.x, eye.y, eye.z, lookedAt.x, lookedAt.y, lookedAt.z, upDirection.x,
-              upDirection.y, upDirection.z);
+    gluLookAt(eye.x, eye.y, eye.z, lookedAt.x, lookedAt.y, lookedAt.z, upDirection.x, upDirection.y,
+              upDirection.z);
 }

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "render/gl_toolkit.h"
 #include "render/gl_helpers.h"
+#include "render/gl_toolkit.h"
 #include "shell/animation_state.h"
 
 namespace {

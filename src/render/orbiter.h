@@ -1,4 +1,4 @@
 #pragma once
 
-// Draws one orbiter at the current model-view matrix; groups 0 to 9 choose a colour, later ones none.
+// Draws one orbiter here; groups 0 to 9 pick a colour, later groups keep the current one.
 void drawOrbiter(int group);

@@ -1,8 +1,8 @@
 #include "render/scene.h"
 
+#include "render/gl_helpers.h"
 #include "render/gl_toolkit.h"
 #include "render/orbiter.h"
-#include "render/gl_helpers.h"
 #include "shell/animation_state.h"
 
 namespace {

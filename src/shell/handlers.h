@@ -1,6 +1,6 @@
 #pragma once
 
-// Keyboard handler: 'a', 'd' and 'c' (either case) flip colour clearing, depth clearing and chaos mode.
+// Keyboard handler: 'a', 'd', 'c' (either case) flip colour clearing, depth clearing, chaos.
 void handleKey(unsigned char key, int x, int y);
 
 // Idle handler: one degree per call, then a redisplay.

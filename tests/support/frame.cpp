@@ -47,7 +47,9 @@ Frame captureWindow(Display* display, Window window)
 int shadeError(Pixel pixel, Color color)
 {
     const auto shade = [&color](double factor) {
-        const auto lit = [factor](double component) { return std::min(255.0, 255.0 * component * factor); };
+        const auto lit = [factor](double component) {
+            return std::min(255.0, 255.0 * component * factor);
+        };
         return std::array<double, 3>{lit(color.red), lit(color.green), lit(color.blue)};
     };
     // Only a full channel clamps below 1.2, so every shade and every Gouraud blend of shades
@@ -66,7 +68,8 @@ int shadeError(Pixel pixel, Color color)
             const double wc = 1.0 - wa - wb;
             double error = 0.0;
             for (std::size_t channel = 0; channel < 3; ++channel) {
-                const double blend = wa * dark[channel] + wb * full[channel] + wc * brightest[channel];
+                const double blend =
+                    wa * dark[channel] + wb * full[channel] + wc * brightest[channel];
                 error = std::max(error, std::abs(actual[channel] - blend));
             }
             best = std::min(best, error);

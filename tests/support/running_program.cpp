@@ -134,7 +134,10 @@ std::string readOutput(RunningProgram& program)
     return program.output;
 }
 
-Frame capture(const RunningProgram& program) { return captureWindow(program.display, program.window); }
+Frame capture(const RunningProgram& program)
+{
+    return captureWindow(program.display, program.window);
+}
 
 void typeKeysym(const RunningProgram& program, unsigned long keysym, bool shifted)
 {

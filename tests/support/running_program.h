@@ -16,9 +16,9 @@ struct RunningProgram {
     pid_t pid = -1;
     Display* display = nullptr;
     Window window = 0;
-    int outputFd = -1;              // read end: the file, or the pipe
-    std::string output;             // everything read from stdout so far
-    std::string outputAtFirstSight; // what stdout held when the window first appeared
+    int outputFd = -1;               // read end: the file, or the pipe
+    std::string output;              // everything read from stdout so far
+    std::string outputAtFirstSight;  // what stdout held when the window first appeared
 };
 
 // Starts the program and waits until its window is on screen; window stays 0 if it never shows.

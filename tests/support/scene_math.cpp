@@ -8,8 +8,14 @@ namespace {
 
 constexpr double pi = 3.14159265358979323846;
 
-double& at(Mat4& m, int row, int column) { return m[column * 4 + row]; }
-double at(const Mat4& m, int row, int column) { return m[column * 4 + row]; }
+double& at(Mat4& m, int row, int column)
+{
+    return m[column * 4 + row];
+}
+double at(const Mat4& m, int row, int column)
+{
+    return m[column * 4 + row];
+}
 
 Vec3 normalised(Vec3 v)
 {
@@ -112,7 +118,10 @@ Mat4 expectedProjection(int width, int height)
     return perspective(60.0, static_cast<double>(width) / height, 1.0, 60.0);
 }
 
-Mat4 expectedCamera() { return lookAt({0.0, 0.0, 25.0}, {0.0, 0.0, 0.0}, {0.0, 1.0, 0.0}); }
+Mat4 expectedCamera()
+{
+    return lookAt({0.0, 0.0, 25.0}, {0.0, 0.0, 0.0}, {0.0, 1.0, 0.0});
+}
 
 WindowPoint project(Vec3 scenePoint, int width, int height)
 {

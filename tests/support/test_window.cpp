@@ -13,14 +13,18 @@ namespace {
 
 bool windowShown = false;
 
-void noteShown() { windowShown = true; }
+void noteShown()
+{
+    windowShown = true;
+}
 void ignoreReshape(int, int) {}
 
 }  // namespace
 
 void TestWindowEnvironment::SetUp()
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests draw for real: run them under xvfb-run";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "these tests draw for real: run them under xvfb-run";
     int argc = 1;
     char name[] = "skelvane-tests";
     char* argv[] = {name, nullptr};
@@ -46,4 +50,7 @@ Frame renderFrame(const AnimationState& state)
     return captureTestWindow();
 }
 
-Frame captureTestWindow() { return captureWindow(glXGetCurrentDisplay(), glXGetCurrentDrawable()); }
+Frame captureTestWindow()
+{
+    return captureWindow(glXGetCurrentDisplay(), glXGetCurrentDrawable());
+}
