@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "support/frame.h"
+#include "support/observation.h"
+#include "support/program_fixture.h"
 #include "support/running_program.h"
 
 namespace {
@@ -18,77 +20,13 @@ constexpr const char* instructions =
     "\n\nUse 'd' or 'D' to togle the depth buffer\n\n"
     "'c' or 'C' toggles chaos mode\n\n";
 
-// One scene unit at the core's depth, in pixels, for a window this high (60 degrees, eye at 25).
-double pixelsPerUnit(int height)
-{
-    return height / (2.0 * 25.0 * std::tan(30.0 * M_PI / 180.0));
-}
-
-// Between the core and the ring: dark for good while the ring stays in the screen plane.
-int litBetweenCoreAndRing(const Frame& frame)
-{
-    const double scale = pixelsPerUnit(frame.height);
-    const double cx = frame.width / 2.0;
-    const double cy = frame.height / 2.0;
-    int lit = 0;
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
-            const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / scale;
-            if (r > 4.6 && r < 6.4 && !frame.at(x, y).isBlack()) ++lit;
-        }
-    }
-    return lit;
-}
-
-int countDifferences(const Frame& a, const Frame& b)
-{
-    int differences = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        if (!(a.pixels[i] == b.pixels[i])) ++differences;
-    }
-    return differences;
-}
-
-struct Observation {
-    int mostLitBetween = 0;  // most lit pixels seen between core and ring in one frame
-    int leastLitArea = 1 << 30;
-    int mostLitArea = 0;
-    int leastChange = 1 << 30;  // fewest pixels changed between two successive captures
-};
-
-Observation watch(const RunningProgram& program, int captures = 24)
-{
-    Observation seen;
-    Frame previous = capture(program);
-    for (int i = 0; i < captures; ++i) {
-        pause(0.04);
-        const Frame frame = capture(program);
-        seen.mostLitBetween = std::max(seen.mostLitBetween, litBetweenCoreAndRing(frame));
-        seen.leastLitArea = std::min(seen.leastLitArea, frame.countLit());
-        seen.mostLitArea = std::max(seen.mostLitArea, frame.countLit());
-        seen.leastChange = std::min(seen.leastChange, countDifferences(previous, frame));
-        previous = frame;
-    }
-    return seen;
-}
-
-class ProgramTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        program = startProgram();
-        ASSERT_NE(program.window, 0u) << "the window never appeared";
-    }
-    void TearDown() override { cleanUp(program); }
-
-    RunningProgram program;
-};
-
 TEST(ProgramOutput, FourTextsAreThereBeforeTheWindowAndNothingFollows)
 {
     for (const OutputTo output : {OutputTo::file, OutputTo::pipe}) {
         SCOPED_TRACE(output == OutputTo::file ? "stdout to a file" : "stdout to a pipe");
-        RunningProgram program = startProgram(output);
+        Launch launch;
+        launch.output = output;
+        RunningProgram program = startProgram(launch);
         ASSERT_NE(program.window, 0u) << "the window never appeared";
         EXPECT_EQ(program.outputAtFirstSight, instructions);
         pause(0.3);
@@ -183,30 +121,15 @@ TEST_F(ProgramTest, AWideWindowShowsTheCoreRoundAndCentred)
     typeCharacter(program, 'c');
     ASSERT_TRUE(resizeWindow(program, 800, 400));
     pause(0.3);
-    // Over many frames the core turns through every pose, whose widest extents match across and up.
-    int left = 800, right = 0, top = 400, bottom = 0;
-    for (int i = 0; i < 24; ++i) {
-        const Frame frame = capture(program);
-        ASSERT_EQ(frame.width, 800);
-        ASSERT_EQ(frame.height, 400);
-        const double reach = 4.6 * pixelsPerUnit(frame.height);
-        for (int y = 0; y < frame.height; ++y) {
-            for (int x = 0; x < frame.width; ++x) {
-                if (frame.at(x, y).isBlack() || std::hypot(x + 0.5 - 400, y + 0.5 - 200) > reach)
-                    continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-        pause(0.03);
-    }
-    const double width = right - left + 1;
-    const double height = bottom - top + 1;
-    EXPECT_NEAR(width / height, 1.0, 0.08) << width << " x " << height;
-    EXPECT_NEAR((left + right) / 2.0, 399.5, 3.0);
-    EXPECT_NEAR((top + bottom) / 2.0, 199.5, 3.0);
+    const Frame frame = capture(program);
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 400);
+    // Over many captures the core turns through its poses, whose widest extents match across and
+    // up.
+    const Box core = coreExtent(program);
+    EXPECT_NEAR(core.width() / core.height(), 1.0, 0.08) << core.width() << " x " << core.height();
+    EXPECT_NEAR(core.centreX(), 400.0, 3.0);
+    EXPECT_NEAR(core.centreY(), 200.0, 3.0);
     EXPECT_EQ(closeWindow(program), 0);
 }
 

@@ -141,15 +141,6 @@ TEST_F(SceneTest, SameStateDrawsTheSamePicture)
     EXPECT_TRUE(first.pixels == again.pixels);
 }
 
-int countDifferences(const Frame& a, const Frame& b)
-{
-    int differences = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        if (!(a.pixels[i] == b.pixels[i])) ++differences;
-    }
-    return differences;
-}
-
 TEST_F(SceneTest, AFullTurnMoreDrawsTheSamePictureUpToRounding)
 {
     // Wrapping at 360 may only move edge pixels by float rounding, far less than a degree does.

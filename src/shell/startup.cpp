@@ -2,6 +2,13 @@
 
 #include <cstdio>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 namespace {
 
 constexpr const char* instructions[] = {
@@ -16,6 +23,22 @@ constexpr GLenum enabledCapabilities[] = {
 };
 
 }  // namespace
+
+void guardStandardStreams()
+{
+#if defined(__unix__) || defined(__APPLE__)
+    // A closed 0, 1 or 2 would go to the display connection, and the instructions into its socket.
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) == -1) {
+            // open() takes the lowest free descriptor, which is this one.
+            const int reopened = open("/dev/null", O_RDWR);
+            static_cast<void>(reopened);
+        }
+    }
+    // A reader that has gone away may cost the instructions, never the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
 
 void printInstructions()
 {

@@ -9,6 +9,9 @@ constexpr int initialWindowWidth = 400;
 constexpr int initialWindowHeight = 400;
 constexpr const char* windowTitle = "QMV612 - Skelvane";
 
+// Keeps a closed or broken standard output from touching anything but the instructions.
+void guardStandardStreams();
+
 // Writes the four instruction texts to standard output and flushes them before the window opens.
 void printInstructions();
 

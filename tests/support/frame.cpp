@@ -18,6 +18,15 @@ int Frame::countLit() const
         std::count_if(pixels.begin(), pixels.end(), [](const Pixel& p) { return !p.isBlack(); }));
 }
 
+int countDifferences(const Frame& a, const Frame& b)
+{
+    int differences = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        if (!(a.pixels[i] == b.pixels[i])) ++differences;
+    }
+    return differences;
+}
+
 Frame captureWindow(Display* display, Window window)
 {
     XSync(display, False);

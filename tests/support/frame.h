@@ -29,6 +29,9 @@ struct Frame {
 
 Frame captureWindow(Display* display, Window window);
 
+// How many pixels two frames of the same size differ in.
+int countDifferences(const Frame& a, const Frame& b);
+
 struct Color {
     double red, green, blue;
 };

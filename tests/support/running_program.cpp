@@ -1,12 +1,10 @@
 #include "support/running_program.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +20,6 @@
 namespace {
 
 constexpr const char* windowTitle = "QMV612 - Skelvane";
-constexpr double windowTimeoutSeconds = 15.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,6 +68,70 @@ std::string drain(int fd)
     return text;
 }
 
+// The descriptor the child gets as stdout (-1: none) and the one the test reads (-1: none).
+struct OutputEnds {
+    int child = -1;
+    int reader = -1;
+};
+
+OutputEnds openOutput(OutputTo output)
+{
+    OutputEnds ends;
+    int fds[2] = {-1, -1};
+    switch (output) {
+    case OutputTo::file: {
+        char path[] = "/tmp/skelvane-stdout-XXXXXX";
+        ends.child = mkstemp(path);
+        ends.reader = open(path, O_RDONLY);
+        unlink(path);
+        break;
+    }
+    case OutputTo::pipe:
+        if (::pipe(fds) == 0) {
+            ends = {fds[1], fds[0]};
+            fcntl(ends.reader, F_SETFL, O_NONBLOCK);
+        }
+        break;
+    case OutputTo::brokenPipe:
+        if (::pipe(fds) == 0) {
+            close(fds[0]);
+            ends.child = fds[1];
+        }
+        break;
+    case OutputTo::fullDevice:
+        ends.child = open("/dev/full", O_WRONLY);
+        break;
+    case OutputTo::closed:
+        break;
+    }
+    return ends;
+}
+
+// In the child: wires stdout, applies environment changes and runs argv; never returns.
+[[noreturn]] void execWith(int childOut, const std::vector<std::string>& environmentChanges,
+                           std::vector<std::string> argv)
+{
+    if (childOut >= 0) {
+        dup2(childOut, STDOUT_FILENO);
+        close(childOut);
+    } else {
+        close(STDOUT_FILENO);
+    }
+    for (const std::string& change : environmentChanges) {
+        const std::size_t equals = change.find('=');
+        if (equals == std::string::npos) {
+            unsetenv(change.c_str());
+        } else {
+            setenv(change.substr(0, equals).c_str(), change.substr(equals + 1).c_str(), 1);
+        }
+    }
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
 }  // namespace
 
 void pause(double seconds)
@@ -78,37 +139,25 @@ void pause(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-RunningProgram startProgram(OutputTo output)
+RunningProgram startProgram(const Launch& launch)
 {
     RunningProgram program;
-    int childOut = -1;
-    if (output == OutputTo::file) {
-        char path[] = "/tmp/skelvane-stdout-XXXXXX";
-        childOut = mkstemp(path);
-        unlink(path);
-        program.outputFd = open(("/proc/self/fd/" + std::to_string(childOut)).c_str(), O_RDONLY);
-    } else {
-        int ends[2];
-        if (pipe(ends) != 0) return program;
-        childOut = ends[1];
-        program.outputFd = ends[0];
-        fcntl(program.outputFd, F_SETFL, O_NONBLOCK);
-    }
+    const OutputEnds ends = openOutput(launch.output);
+    program.outputFd = ends.reader;
 
+    std::vector<std::string> argv = launch.wrapper;
+    argv.push_back(SKELVANE_EXECUTABLE);
     program.pid = fork();
     if (program.pid == 0) {
-        dup2(childOut, STDOUT_FILENO);
-        close(childOut);
-        close(program.outputFd);
-        execl(SKELVANE_EXECUTABLE, SKELVANE_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
+        if (ends.reader >= 0) close(ends.reader);
+        execWith(ends.child, launch.environment, argv);
     }
-    close(childOut);
+    if (ends.child >= 0) close(ends.child);
 
     program.display = XOpenDisplay(nullptr);
     if (program.display == nullptr) return program;
     const auto start = Clock::now();
-    while (secondsSince(start) < windowTimeoutSeconds) {
+    while (secondsSince(start) < launch.windowTimeoutSeconds && isRunning(program)) {
         const Window window = findTitledWindow(program.display);
         if (window != 0 && isViewable(program.display, window)) {
             // Taken before anything else, to see what stdout held as the window appeared.
@@ -130,7 +179,7 @@ RunningProgram startProgram(OutputTo output)
 std::string readOutput(RunningProgram& program)
 {
     // A file read through its own descriptor and a pipe both hand out only what is new.
-    program.output += drain(program.outputFd);
+    if (program.outputFd >= 0) program.output += drain(program.outputFd);
     return program.output;
 }
 
@@ -181,7 +230,7 @@ bool isRunning(const RunningProgram& program)
     return program.pid > 0 && waitpid(program.pid, &status, WNOHANG) == 0;
 }
 
-int closeWindow(RunningProgram& program)
+int closeWindow(RunningProgram& program, double timeoutSeconds)
 {
     Display* display = program.display;
     XEvent event{};
@@ -195,7 +244,7 @@ int closeWindow(RunningProgram& program)
     XSync(display, False);
 
     const auto start = Clock::now();
-    while (secondsSince(start) < 10.0) {
+    while (secondsSince(start) < timeoutSeconds) {
         int status = 0;
         if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
             program.pid = -1;
@@ -221,4 +270,47 @@ void cleanUp(RunningProgram& program)
         close(program.outputFd);
         program.outputFd = -1;
     }
+}
+
+Finished runToExit(const std::vector<std::string>& environmentChanges, double timeoutSeconds)
+{
+    int out[2];
+    int err[2];
+    Finished finished;
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return finished;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        close(err[0]);
+        dup2(err[1], STDERR_FILENO);
+        close(err[1]);
+        execWith(out[1], environmentChanges, {SKELVANE_EXECUTABLE});
+    }
+    close(out[1]);
+    close(err[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    fcntl(err[0], F_SETFL, O_NONBLOCK);
+
+    const auto start = Clock::now();
+    int status = 0;
+    while (secondsSince(start) < timeoutSeconds) {
+        finished.standardOutput += drain(out[0]);
+        finished.standardError += drain(err[0]);
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            finished.exitedInTime = true;
+            break;
+        }
+        pause(0.01);
+    }
+    if (!finished.exitedInTime) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    finished.standardOutput += drain(out[0]);
+    finished.standardError += drain(err[0]);
+    finished.signalled = WIFSIGNALED(status);
+    finished.status = finished.signalled ? WTERMSIG(status) : WEXITSTATUS(status);
+    close(out[0]);
+    close(err[0]);
+    return finished;
 }

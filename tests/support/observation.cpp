@@ -1,0 +1,64 @@
+#include "support/observation.h"
+
+#include <algorithm>
+#include <cmath>
+
+double pixelsPerUnit(int height)
+{
+    return height / (2.0 * 25.0 * std::tan(30.0 * 3.14159265358979323846 / 180.0));
+}
+
+int litBetweenCoreAndRing(const Frame& frame)
+{
+    const double scale = pixelsPerUnit(frame.height);
+    const double cx = frame.width / 2.0;
+    const double cy = frame.height / 2.0;
+    int lit = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / scale;
+            if (r > 4.6 && r < 6.4 && !frame.at(x, y).isBlack()) ++lit;
+        }
+    }
+    return lit;
+}
+
+Observation watch(const RunningProgram& program, int captures)
+{
+    Observation seen;
+    Frame previous = capture(program);
+    for (int i = 0; i < captures; ++i) {
+        pause(0.04);
+        const Frame frame = capture(program);
+        seen.mostLitBetween = std::max(seen.mostLitBetween, litBetweenCoreAndRing(frame));
+        seen.leastLitArea = std::min(seen.leastLitArea, frame.countLit());
+        seen.mostLitArea = std::max(seen.mostLitArea, frame.countLit());
+        seen.leastChange = std::min(seen.leastChange, countDifferences(previous, frame));
+        previous = frame;
+    }
+    return seen;
+}
+
+Box coreExtent(const RunningProgram& program, int captures)
+{
+    Box box{1 << 30, -1, 1 << 30, -1};
+    for (int i = 0; i < captures; ++i) {
+        const Frame frame = capture(program);
+        const double reach = 4.6 * pixelsPerUnit(frame.height);
+        const double cx = frame.width / 2.0;
+        const double cy = frame.height / 2.0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                if (frame.at(x, y).isBlack() || std::hypot(x + 0.5 - cx, y + 0.5 - cy) > reach) {
+                    continue;
+                }
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+        pause(0.03);
+    }
+    return box;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "support/frame.h"
+#include "support/running_program.h"
+
+// One scene unit at the core's depth, in pixels, for a window this high (60 degrees, eye at 25).
+double pixelsPerUnit(int height);
+
+// Lit pixels in the band between the core and the ring: none for good while the ring stays flat.
+int litBetweenCoreAndRing(const Frame& frame);
+
+// What a series of captures of the running program showed.
+struct Observation {
+    int mostLitBetween = 0;  // most lit pixels seen between core and ring in one capture
+    int leastLitArea = 1 << 30;
+    int mostLitArea = 0;
+    int leastChange = 1 << 30;  // fewest pixels changed between two successive captures
+};
+
+Observation watch(const RunningProgram& program, int captures = 24);
+
+// The box around the core's pixels, gathered over captures so that the turning cube's poses
+// even out; chaos mode must be off so the ring stays clear of it.
+struct Box {
+    int left, right, top, bottom;
+    double width() const { return right - left + 1; }
+    double height() const { return bottom - top + 1; }
+    double centreX() const { return (left + right + 1) / 2.0; }
+    double centreY() const { return (top + bottom + 1) / 2.0; }
+};
+
+Box coreExtent(const RunningProgram& program, int captures = 24);
