@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "support/observation.h"
+#include "support/program_fixture.h"
+#include "support/running_program.h"
+
+namespace {
+
+struct Press {
+    unsigned long keysym;
+    bool shifted;
+    int times;
+};
+
+// Every press of the table, in an order shuffled with a fixed seed.
+std::vector<Press> shuffledStorm(const std::vector<Press>& table, unsigned seed)
+{
+    std::vector<Press> storm;
+    for (const Press& press : table)
+        storm.insert(storm.end(), press.times, {press.keysym, press.shifted, 1});
+    std::shuffle(storm.begin(), storm.end(), std::mt19937(seed));
+    return storm;
+}
+
+// Key presses the X server delivered to the program's window, by key code, since last asked.
+std::map<KeyCode, int> deliveredPresses(const RunningProgram& program)
+{
+    std::map<KeyCode, int> presses;
+    XSync(program.display, False);
+    while (XPending(program.display) > 0) {
+        XEvent event;
+        XNextEvent(program.display, &event);
+        if (event.type == KeyPress) ++presses[static_cast<KeyCode>(event.xkey.keycode)];
+    }
+    return presses;
+}
+
+KeyCode codeOf(const RunningProgram& program, unsigned long keysym)
+{
+    return XKeysymToKeycode(program.display, keysym);
+}
+
+// Presses that act on nothing, mixed into each storm.
+const std::vector<Press> ignoredKeys = {
+    {XK_b, false, 100},     {XK_b, true, 100},       {XK_x, false, 100},      {XK_1, false, 100},
+    {XK_space, false, 100}, {XK_Escape, false, 100}, {XK_Return, false, 100},
+};
+
+std::vector<Press> withIgnoredKeys(std::vector<Press> table)
+{
+    table.insert(table.end(), ignoredKeys.begin(), ignoredKeys.end());
+    return table;
+}
+
+TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
+{
+    XSelectInput(program.display, program.window, KeyPressMask);
+    const Observation calm = watch(program);
+
+    // Chaos keys an odd number of times, the others even.
+    for (const Press& press : shuffledStorm(withIgnoredKeys({{XK_a, false, 300},
+                                                             {XK_a, true, 300},
+                                                             {XK_d, false, 300},
+                                                             {XK_d, true, 300},
+                                                             {XK_c, false, 300},
+                                                             {XK_c, true, 301}}),
+                                            1)) {
+        typeKeysym(program, press.keysym, press.shifted);
+    }
+    pause(0.5);
+    std::map<KeyCode, int> delivered = deliveredPresses(program);
+    EXPECT_EQ(delivered[codeOf(program, XK_a)], 600);
+    EXPECT_EQ(delivered[codeOf(program, XK_d)], 600);
+    EXPECT_EQ(delivered[codeOf(program, XK_c)], 601);
+    const Observation chaosOff = watch(program);
+    EXPECT_EQ(chaosOff.mostLitBetween, 0) << "chaos mode should be off";
+    EXPECT_LT(chaosOff.mostLitArea, calm.mostLitArea * 13 / 10) << "colour clearing should be on";
+    EXPECT_GT(chaosOff.leastChange, 1000) << "it should still animate";
+
+    // Now the colour clearing keys an odd number of times.
+    for (const Press& press : shuffledStorm(withIgnoredKeys({{XK_a, false, 300},
+                                                             {XK_a, true, 301},
+                                                             {XK_d, false, 300},
+                                                             {XK_d, true, 300},
+                                                             {XK_c, false, 300},
+                                                             {XK_c, true, 300}}),
+                                            2)) {
+        typeKeysym(program, press.keysym, press.shifted);
+    }
+    pause(0.5);
+    delivered = deliveredPresses(program);
+    EXPECT_EQ(delivered[codeOf(program, XK_a)], 601);
+    const Observation trails = watch(program);
+    EXPECT_GT(trails.leastLitArea, chaosOff.mostLitArea * 3 / 2) << "colour clearing should be off";
+    EXPECT_GT(trails.leastChange, 5000) << "depth clearing should be on";
+
+    // Held down, 'd' repeats; every repeat is one more press.
+    const KeyCode d = codeOf(program, XK_d);
+    XTestFakeKeyEvent(program.display, d, True, CurrentTime);
+    XSync(program.display, False);
+    pause(1.5);
+    XTestFakeKeyEvent(program.display, d, False, CurrentTime);
+    pause(0.3);
+    const int repeats = deliveredPresses(program)[d];
+    ASSERT_GT(repeats, 1) << "the key should have auto-repeated";
+    const Observation held = watch(program);
+    if (repeats % 2 == 1) {
+        EXPECT_LT(held.leastChange, 200) << repeats << " presses should leave depth clearing off";
+    } else {
+        EXPECT_GT(held.leastChange, 5000) << repeats << " presses should leave depth clearing on";
+    }
+
+    // The trails hold the storm's tumbling frames; once cleared, the ring must lie flat again.
+    typeCharacter(program, 'a');
+    pause(0.2);
+    const Observation cleared = watch(program);
+    EXPECT_EQ(cleared.mostLitBetween, 0) << "chaos mode should still be off";
+    EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * 13 / 10) << "colour clearing should be back";
+    EXPECT_TRUE(isRunning(program));
+    EXPECT_EQ(closeWindow(program), 0);
+}
+
+TEST_F(ProgramTest, AResizeStormEndsDrawnAtTheLastSize)
+{
+    typeCharacter(program, 'c');
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> width(1, 2000);
+    std::uniform_int_distribution<int> height(1, 1500);
+    for (int i = 0; i < 300; ++i) {
+        const int w = i % 50 == 0 ? 1 : width(random);
+        const int h = i % 50 == 25 ? 1 : height(random);
+        XResizeWindow(program.display, program.window, static_cast<unsigned>(w),
+                      static_cast<unsigned>(h));
+        XSync(program.display, False);
+        if (i % 10 == 0) pause(0.005);
+    }
+    ASSERT_TRUE(resizeWindow(program, 640, 480));
+    pause(0.3);
+    EXPECT_TRUE(isRunning(program));
+    const Frame first = capture(program);
+    ASSERT_EQ(first.width, 640);
+    ASSERT_EQ(first.height, 480);
+    pause(0.1);
+    EXPECT_GT(countDifferences(first, capture(program)), 1000) << "it should still animate";
+    // A missed last reshape would leave the core off centre or squeezed.
+    const Box core = coreExtent(program);
+    EXPECT_NEAR(core.width() / core.height(), 1.0, 0.08) << core.width() << " x " << core.height();
+    EXPECT_NEAR(core.centreX(), 320.0, 3.0);
+    EXPECT_NEAR(core.centreY(), 240.0, 3.0);
+    EXPECT_NEAR(core.height(), 2 * 3.0 * pixelsPerUnit(480), 0.35 * 3.0 * pixelsPerUnit(480));
+    EXPECT_EQ(closeWindow(program), 0);
+}
+
+}  // namespace
