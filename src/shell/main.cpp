@@ -6,6 +6,7 @@
 
 int main(int argc, char** argv)
 {
+    guardStandardStreams();
     glutInit(&argc, argv);
     glutInitDisplayMode(displayMode);
     glutInitWindowSize(initialWindowWidth, initialWindowHeight);
