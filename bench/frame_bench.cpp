@@ -1,0 +1,190 @@
+// Times one frame of the scene against a bare frame (clear and swap) at two window sizes, then
+// measures the real program's frame rate and resident memory, and prints one table.
+
+#include <GL/freeglut.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "render/camera.h"
+#include "render/scene.h"
+#include "shell/animation_state.h"
+#include "shell/startup.h"
+
+#ifndef SKELVANE_EXECUTABLE
+#error "SKELVANE_EXECUTABLE and SWAP_COUNTER must name the program and the preloaded counter"
+#endif
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+
+constexpr Size sizes[] = {{400, 400}, {1280, 1024}};
+
+bool windowShown = false;
+void noteShown() { windowShown = true; }
+void ignoreReshape(int, int) {}
+
+void openWindow()
+{
+    int argc = 1;
+    char name[] = "skelvane-bench";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(displayMode);
+    glutInitWindowPosition(0, 0);
+    glutInitWindowSize(sizes[0].width, sizes[0].height);
+    glutCreateWindow("skelvane bench");
+    glutDisplayFunc(noteShown);
+    glutReshapeFunc(ignoreReshape);
+    while (!windowShown) glutMainLoopEvent();
+    initRendering();
+}
+
+void resizeTo(Size size)
+{
+    glutReshapeWindow(size.width, size.height);
+    while (glutGet(GLUT_WINDOW_WIDTH) != size.width || glutGet(GLUT_WINDOW_HEIGHT) != size.height) {
+        glutMainLoopEvent();
+    }
+    reshapeView(size.width, size.height);
+}
+
+void bareFrame(benchmark::State& state)
+{
+    resizeTo(sizes[state.range(0)]);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glutSwapBuffers();
+    }
+    glFinish();
+}
+
+void sceneFrame(benchmark::State& state)
+{
+    resizeTo(sizes[state.range(0)]);
+    animationState = AnimationState{};
+    for (auto _ : state) {
+        displayFrame();
+        animationState.angle = animationState.angle >= 359.0f ? 0.0f : animationState.angle + 1.0f;
+    }
+    glFinish();
+}
+
+BENCHMARK(bareFrame)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(sceneFrame)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// Keeps each run's time per frame, in seconds, as the console shows it.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            seconds.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+        }
+    }
+    std::vector<double> seconds;  // bare 400, bare 1280, scene 400, scene 1280
+};
+
+struct ProgramRun {
+    double framesPerSecond = 0.0;
+    double seconds = 0.0;
+    long residentAt1000 = 0;
+    long residentAt20000 = 0;
+};
+
+// Runs the real program with the swap counter preloaded until it has drawn 20,000 frames.
+ProgramRun measureProgram()
+{
+    const std::string log = "/tmp/skelvane-bench-swaps-" + std::to_string(getpid()) + ".log";
+    unlink(log.c_str());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, STDOUT_FILENO);
+        setenv("LD_PRELOAD", SWAP_COUNTER, 1);
+        setenv("SKELVANE_SWAP_LOG", log.c_str(), 1);
+        execl(SKELVANE_EXECUTABLE, SKELVANE_EXECUTABLE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ProgramRun result;
+    double at1000 = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::minutes(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::ifstream in(log);
+        long frames = 0;
+        double time = 0.0;
+        long resident = 0;
+        bool done = false;
+        while (in >> frames >> time >> resident) {
+            if (frames == 1000) {
+                at1000 = time;
+                result.residentAt1000 = resident;
+            }
+            if (frames == 20000) {
+                result.seconds = time - at1000;
+                result.framesPerSecond = 19000.0 / result.seconds;
+                result.residentAt20000 = resident;
+                done = true;
+            }
+        }
+        if (done) break;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    unlink(log.c_str());
+    return result;
+}
+
+void printTable(const std::vector<double>& seconds, const ProgramRun& program)
+{
+    const auto row = [](const char* what, double secondsPerFrame, double bare) {
+        std::printf("| %-34s | %10.3f ms | %9.0f | %8.2f |\n", what, secondsPerFrame * 1e3,
+                    1.0 / secondsPerFrame, secondsPerFrame / bare);
+    };
+    std::printf("\nRenderer: %s (%s), %u cores\n\n", glGetString(GL_RENDERER), glGetString(GL_VERSION),
+                std::thread::hardware_concurrency());
+    std::printf("| %-34s | %13s | %9s | %8s |\n", "frame", "time/frame", "frames/s", "vs bare");
+    std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(15, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(10, '-').c_str());
+    row("bare frame, 400 x 400", seconds[0], seconds[0]);
+    row("displayFrame, 400 x 400", seconds[2], seconds[0]);
+    row("bare frame, 1280 x 1024", seconds[1], seconds[1]);
+    row("displayFrame, 1280 x 1024", seconds[3], seconds[1]);
+    if (program.framesPerSecond > 0.0) {
+        row("skelvane itself, 400 x 400", 1.0 / program.framesPerSecond, seconds[0]);
+        std::printf("\nskelvane ran frames 1,000 to 20,000 in %.1f s. Resident memory: %.1f MiB after "
+                    "1,000 frames, %.1f MiB after 20,000.\n",
+                    program.seconds, program.residentAt1000 / 1024.0, program.residentAt20000 / 1024.0);
+    } else {
+        std::printf("\nskelvane did not reach 20,000 frames in ten minutes.\n");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    openWindow();
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.seconds.size() != 4) return 1;
+    printTable(reporter.seconds, measureProgram());
+    return 0;
+}

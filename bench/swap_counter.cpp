@@ -1,0 +1,53 @@
+// Preloaded into the program by the benchmark: counts buffer swaps and notes, at chosen counts,
+// the time and the resident memory, in the file named by SKELVANE_SWAP_LOG. It prints nothing.
+
+#include <GL/glx.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+using SwapBuffers = void (*)(Display*, GLXDrawable);
+
+long swaps = 0;
+
+long residentKilobytes()
+{
+    long pages = 0;
+    long resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return 0;
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void note()
+{
+    static const int log = [] {
+        const char* path = std::getenv("SKELVANE_SWAP_LOG");
+        return path == nullptr ? -1 : open(path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    }();
+    if (log < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "%ld %.6f %ld\n", swaps,
+                                     now.tv_sec + now.tv_nsec * 1e-9, residentKilobytes());
+    if (length > 0) static_cast<void>(write(log, line, static_cast<std::size_t>(length)));
+}
+
+}  // namespace
+
+extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
+{
+    static const auto next = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    next(display, drawable);
+    ++swaps;
+    if (swaps % 250 == 0) note();
+}
