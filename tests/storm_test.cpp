@@ -48,16 +48,22 @@ KeyCode codeOf(const RunningProgram& program, unsigned long keysym)
     return XKeysymToKeycode(program.display, keysym);
 }
 
-// Presses that act on nothing, mixed into each storm.
-const std::vector<Press> ignoredKeys = {
-    {XK_b, false, 100},     {XK_b, true, 100},       {XK_x, false, 100},      {XK_1, false, 100},
-    {XK_space, false, 100}, {XK_Escape, false, 100}, {XK_Return, false, 100},
-};
-
-std::vector<Press> withIgnoredKeys(std::vector<Press> table)
+// Types 300 presses of each switch key in each case, one more capital of `oddKey`, and 700 presses
+// of keys that act on nothing, all shuffled: afterwards only `oddKey`'s switch should have flipped.
+void typeStorm(const RunningProgram& program, unsigned long oddKey, unsigned seed)
 {
-    table.insert(table.end(), ignoredKeys.begin(), ignoredKeys.end());
-    return table;
+    std::vector<Press> table = {
+        {XK_b, false, 100},      {XK_b, true, 100},      {XK_x, false, 100},
+        {XK_1, false, 100},      {XK_space, false, 100}, {XK_Escape, false, 100},
+        {XK_Return, false, 100},
+    };
+    for (const unsigned long key : {XK_a, XK_d, XK_c}) {
+        table.push_back({key, false, 300});
+        table.push_back({key, true, key == oddKey ? 301 : 300});
+    }
+    for (const Press& press : shuffledStorm(table, seed)) {
+        typeKeysym(program, press.keysym, press.shifted);
+    }
 }
 
 TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
@@ -65,16 +71,7 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
     XSelectInput(program.display, program.window, KeyPressMask);
     const Observation calm = watch(program);
 
-    // Chaos keys an odd number of times, the others even.
-    for (const Press& press : shuffledStorm(withIgnoredKeys({{XK_a, false, 300},
-                                                             {XK_a, true, 300},
-                                                             {XK_d, false, 300},
-                                                             {XK_d, true, 300},
-                                                             {XK_c, false, 300},
-                                                             {XK_c, true, 301}}),
-                                            1)) {
-        typeKeysym(program, press.keysym, press.shifted);
-    }
+    typeStorm(program, XK_c, 1);
     pause(0.5);
     std::map<KeyCode, int> delivered = deliveredPresses(program);
     EXPECT_EQ(delivered[codeOf(program, XK_a)], 600);
@@ -85,16 +82,7 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
     EXPECT_LT(chaosOff.mostLitArea, calm.mostLitArea * 13 / 10) << "colour clearing should be on";
     EXPECT_GT(chaosOff.leastChange, 1000) << "it should still animate";
 
-    // Now the colour clearing keys an odd number of times.
-    for (const Press& press : shuffledStorm(withIgnoredKeys({{XK_a, false, 300},
-                                                             {XK_a, true, 301},
-                                                             {XK_d, false, 300},
-                                                             {XK_d, true, 300},
-                                                             {XK_c, false, 300},
-                                                             {XK_c, true, 300}}),
-                                            2)) {
-        typeKeysym(program, press.keysym, press.shifted);
-    }
+    typeStorm(program, XK_a, 2);
     pause(0.5);
     delivered = deliveredPresses(program);
     EXPECT_EQ(delivered[codeOf(program, XK_a)], 601);
