@@ -39,3 +39,39 @@ build_tree() {
 }
 
 xvfb_screen=(-s "-screen 0 1280x1024x24")
+
+artwork_packages=(xvfb xauth x11-utils xdotool imagemagick)
+
+# Runs the program in Xvfb with its own frames written out as PPM files:
+#   record_frames DIR EVERY LIMIT [KEY AT_FRAME]...
+# keeps every EVERY-th frame up to LIMIT of them, and types each KEY once AT_FRAME have been kept.
+record_frames() {
+    local dir=$1 every=$2 limit=$3
+    shift 3
+    build_tree "$repo_root/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DSKELVANE_TOOLS=ON
+    SKELVANE_FRAME_DIR=$dir SKELVANE_FRAME_EVERY=$every SKELVANE_FRAME_LIMIT=$limit \
+        xvfb-run -a "${xvfb_screen[@]}" bash -c '
+        LD_PRELOAD=$1 "$2" >/dev/null &
+        pid=$!
+        limit=$3
+        shift 3
+        for _ in $(seq 100); do
+            window=$(xwininfo -name "QMV612 - Skelvane" 2>/dev/null | awk "/Window id:/ {print \$4}")
+            [ -n "$window" ] && break
+            sleep 0.1
+        done
+        for _ in $(seq 3000); do
+            kept=$(find "$SKELVANE_FRAME_DIR" -name "frame-*.ppm" | wc -l)
+            if [ $# -ge 2 ] && [ "$kept" -ge "$2" ]; then
+                xdotool windowfocus --sync "$window" key "$1"
+                shift 2
+            fi
+            [ "$kept" -ge "$limit" ] && break
+            sleep 0.02
+        done
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+    ' bash "$repo_root/build/release/tools/libframe_dump.so" "$repo_root/build/release/skelvane" \
+        "$limit" "$@"
+}
