@@ -14,12 +14,6 @@
 
 namespace {
 
-constexpr const char* instructions =
-    "\n\nInstructions for QMV612 A3 Ostrel Animation:\n"
-    "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n"
-    "\n\nUse 'd' or 'D' to togle the depth buffer\n\n"
-    "'c' or 'C' toggles chaos mode\n\n";
-
 TEST(ProgramOutput, FourTextsAreThereBeforeTheWindowAndNothingFollows)
 {
     for (const OutputTo output : {OutputTo::file, OutputTo::pipe}) {
@@ -28,10 +22,10 @@ TEST(ProgramOutput, FourTextsAreThereBeforeTheWindowAndNothingFollows)
         launch.output = output;
         RunningProgram program = startProgram(launch);
         ASSERT_NE(program.window, 0u) << "the window never appeared";
-        EXPECT_EQ(program.outputAtFirstSight, instructions);
+        EXPECT_EQ(program.outputAtFirstSight, expectedInstructions);
         pause(0.3);
         EXPECT_EQ(closeWindow(program), 0);
-        EXPECT_EQ(readOutput(program), instructions);
+        EXPECT_EQ(readOutput(program), expectedInstructions);
         cleanUp(program);
     }
 }

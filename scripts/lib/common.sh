@@ -4,7 +4,10 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 build_packages=(cmake make g++ freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 headless_packages=(xvfb xauth x11-utils imagemagick)
-test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth valgrind)
+# dpkg-shlibdeps (dpkg-dev, which needs file) works out the package's dependencies.
+package_packages=(dpkg-dev file)
+test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth valgrind
+    "${package_packages[@]}" groff-base desktop-file-utils)
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
 ensure_packages() {

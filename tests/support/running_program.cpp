@@ -17,6 +17,12 @@
 #error "SKELVANE_EXECUTABLE must name the program under test"
 #endif
 
+const char* const expectedInstructions =
+    "\n\nInstructions for QMV612 A3 Ostrel Animation:\n"
+    "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n"
+    "\n\nUse 'd' or 'D' to togle the depth buffer\n\n"
+    "'c' or 'C' toggles chaos mode\n\n";
+
 namespace {
 
 constexpr const char* windowTitle = "QMV612 - Skelvane";
@@ -146,7 +152,7 @@ RunningProgram startProgram(const Launch& launch)
     program.outputFd = ends.reader;
 
     std::vector<std::string> argv = launch.wrapper;
-    argv.push_back(SKELVANE_EXECUTABLE);
+    argv.push_back(launch.executable.empty() ? SKELVANE_EXECUTABLE : launch.executable);
     program.pid = fork();
     if (program.pid == 0) {
         if (ends.reader >= 0) close(ends.reader);

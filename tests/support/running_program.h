@@ -17,7 +17,11 @@ enum class OutputTo {
     fullDevice,  // /dev/full, where every write fails
 };
 
+// The four texts the program prints before its window opens.
+extern const char* const expectedInstructions;
+
 struct Launch {
+    std::string executable;  // empty: the program built here
     OutputTo output = OutputTo::file;
     std::vector<std::string> wrapper;      // a command to run it under, such as valgrind
     std::vector<std::string> environment;  // NAME=value pairs added to the test's own
