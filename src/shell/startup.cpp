@@ -18,6 +18,12 @@ constexpr const char* instructions[] = {
     "'c' or 'C' toggles chaos mode\n\n",
 };
 
+struct Rgba {
+    GLfloat red, green, blue, alpha;
+};
+
+constexpr Rgba clearColor{0.0f, 0.0f, 0.0f, 0.0f};  // black, transparent
+
 constexpr GLenum enabledCapabilities[] = {
     GL_DEPTH_TEST, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_CULL_FACE, GL_COLOR_MATERIAL,
 };
@@ -51,7 +57,7 @@ void printInstructions()
 
 void initRendering()
 {
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearColor(clearColor.red, clearColor.green, clearColor.blue, clearColor.alpha);
     for (const GLenum capability : enabledCapabilities) {
         glEnable(capability);
     }
