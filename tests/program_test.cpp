@@ -51,11 +51,11 @@ TEST_F(ProgramTest, ClosingTheWindowEndsTheProgramWithStatusZero)
 
 TEST_F(ProgramTest, ChaosKeysTiltAndFlattenTheRing)
 {
-    EXPECT_GT(watch(program).mostLitBetween, 0) << "chaos mode is on at start";
+    EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(program)) << "chaos mode is on at start";
     typeCharacter(program, 'c');
     EXPECT_EQ(watch(program).mostLitBetween, 0) << "the ring should stay in the screen plane";
     typeCharacter(program, 'C');
-    EXPECT_GT(watch(program).mostLitBetween, 0) << "the ring should tumble again";
+    EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(program)) << "the ring should tumble again";
     EXPECT_EQ(closeWindow(program), 0);
 }
 
@@ -63,11 +63,11 @@ TEST_F(ProgramTest, ColourClearingKeysLeaveAndWipeTrails)
 {
     const Observation cleared = watch(program);
     typeCharacter(program, 'a');
-    pause(0.5);
+    ASSERT_EQ(waitForNewFrames(program, 30), 30);
     const Observation trails = watch(program);
     EXPECT_GT(trails.leastLitArea, cleared.mostLitArea * 3 / 2) << "old frames should stay visible";
     typeCharacter(program, 'A');
-    pause(0.2);
+    waitForNewFrames(program, 5);
     EXPECT_LT(watch(program).mostLitArea, trails.leastLitArea) << "clearing should wipe the trails";
     EXPECT_EQ(closeWindow(program), 0);
 }
@@ -75,14 +75,14 @@ TEST_F(ProgramTest, ColourClearingKeysLeaveAndWipeTrails)
 TEST_F(ProgramTest, DepthClearingKeysFreezeAndReleaseTrails)
 {
     typeCharacter(program, 'a');
-    pause(0.3);
+    waitForNewFrames(program, 10);
     EXPECT_GT(watch(program).leastChange, 5000)
         << "with depth cleared each frame draws over the trails";
     typeCharacter(program, 'd');
-    pause(0.3);
+    pause(0.3);  // the picture is to freeze, so there are no new frames to wait for
     EXPECT_LT(watch(program).leastChange, 200) << "with neither cleared only nearer surfaces show";
     typeCharacter(program, 'D');
-    pause(0.3);
+    waitForNewFrames(program, 10);
     EXPECT_GT(watch(program).leastChange, 5000);
     EXPECT_EQ(closeWindow(program), 0);
 }
@@ -92,16 +92,16 @@ TEST_F(ProgramTest, OtherKeysChangeNothing)
     // Chaos off and trails on, so that any of the three switches flipping would show.
     typeCharacter(program, 'c');
     // Let cleared frames with a flat ring replace the tumbling one before trails keep it.
-    pause(0.2);
+    ASSERT_EQ(waitForNewFrames(program, 10), 10);
     typeCharacter(program, 'a');
-    pause(0.5);
+    ASSERT_EQ(waitForNewFrames(program, 30), 30);
     const Observation before = watch(program);
     for (const char key : {'b', 'B', 'x', 'Z', '1', 'e', 'f'}) typeCharacter(program, key);
     for (const unsigned long keysym :
          {XK_space, XK_Escape, XK_Return, XK_Tab, XK_BackSpace, XK_F1}) {
         typeKeysym(program, keysym);
     }
-    pause(0.2);
+    waitForNewFrames(program, 10);
     const Observation after = watch(program);
     EXPECT_TRUE(isRunning(program)) << "no key ends the program";
     EXPECT_EQ(after.mostLitBetween, 0) << "chaos mode stayed off";
@@ -114,7 +114,7 @@ TEST_F(ProgramTest, AWideWindowShowsTheCoreRoundAndCentred)
 {
     typeCharacter(program, 'c');
     ASSERT_TRUE(resizeWindow(program, 800, 400));
-    pause(0.3);
+    waitForNewFrames(program, 5);
     const Frame frame = capture(program);
     ASSERT_EQ(frame.width, 800);
     ASSERT_EQ(frame.height, 400);

@@ -72,7 +72,7 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
     const Observation calm = watch(program);
 
     typeStorm(program, XK_c, 1);
-    pause(0.5);
+    waitForNewFrames(program, 10);
     std::map<KeyCode, int> delivered = deliveredPresses(program);
     EXPECT_EQ(delivered[codeOf(program, XK_a)], 600);
     EXPECT_EQ(delivered[codeOf(program, XK_d)], 600);
@@ -83,7 +83,7 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
     EXPECT_GT(chaosOff.leastChange, 1000) << "it should still animate";
 
     typeStorm(program, XK_a, 2);
-    pause(0.5);
+    waitForNewFrames(program, 30);
     delivered = deliveredPresses(program);
     EXPECT_EQ(delivered[codeOf(program, XK_a)], 601);
     const Observation trails = watch(program);
@@ -96,7 +96,7 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
     XSync(program.display, False);
     pause(1.5);
     XTestFakeKeyEvent(program.display, d, False, CurrentTime);
-    pause(0.3);
+    pause(0.3);  // depth clearing may now be off and the picture still: no frames to wait for
     const int repeats = deliveredPresses(program)[d];
     ASSERT_GT(repeats, 1) << "the key should have auto-repeated";
     const Observation held = watch(program);
@@ -108,7 +108,7 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
 
     // The trails hold the storm's tumbling frames; once cleared, the ring must lie flat again.
     typeCharacter(program, 'a');
-    pause(0.2);
+    waitForNewFrames(program, 5);
     const Observation cleared = watch(program);
     EXPECT_EQ(cleared.mostLitBetween, 0) << "chaos mode should still be off";
     EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * 13 / 10) << "colour clearing should be back";
@@ -131,13 +131,11 @@ TEST_F(ProgramTest, AResizeStormEndsDrawnAtTheLastSize)
         if (i % 10 == 0) pause(0.005);
     }
     ASSERT_TRUE(resizeWindow(program, 640, 480));
-    pause(0.3);
+    EXPECT_EQ(waitForNewFrames(program, 5), 5) << "it should still animate";
     EXPECT_TRUE(isRunning(program));
-    const Frame first = capture(program);
-    ASSERT_EQ(first.width, 640);
-    ASSERT_EQ(first.height, 480);
-    pause(0.1);
-    EXPECT_GT(countDifferences(first, capture(program)), 1000) << "it should still animate";
+    const Frame last = capture(program);
+    ASSERT_EQ(last.width, 640);
+    ASSERT_EQ(last.height, 480);
     // A missed last reshape would leave the core off centre or squeezed.
     const Box core = coreExtent(program);
     EXPECT_NEAR(core.width() / core.height(), 1.0, 0.08) << core.width() << " x " << core.height();

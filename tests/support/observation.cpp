@@ -39,6 +39,28 @@ Observation watch(const RunningProgram& program, int captures)
     return seen;
 }
 
+int waitForNewFrames(const RunningProgram& program, int frames, double timeoutSeconds)
+{
+    int seen = 0;
+    Frame previous = capture(program);
+    for (double waited = 0.0; seen < frames && waited < timeoutSeconds; waited += 0.01) {
+        pause(0.01);
+        Frame frame = capture(program);
+        if (countDifferences(previous, frame) > 0) ++seen;
+        previous = std::move(frame);
+    }
+    return seen;
+}
+
+bool ringTiltsOutOfTheScreenPlane(const RunningProgram& program, double timeoutSeconds)
+{
+    for (double waited = 0.0; waited < timeoutSeconds; waited += 0.02) {
+        if (litBetweenCoreAndRing(capture(program)) > 0) return true;
+        pause(0.02);
+    }
+    return false;
+}
+
 Box coreExtent(const RunningProgram& program, int captures)
 {
     Box box{1 << 30, -1, 1 << 30, -1};

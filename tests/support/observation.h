@@ -19,6 +19,13 @@ struct Observation {
 
 Observation watch(const RunningProgram& program, int captures = 24);
 
+// Waits until the window has shown `frames` new pictures, or the timeout passes; how many it saw.
+int waitForNewFrames(const RunningProgram& program, int frames, double timeoutSeconds = 20.0);
+
+// Whether the ring, tumbling in chaos mode, crosses the band between core and ring before the
+// timeout; it does so for about 80 degrees of every turn.
+bool ringTiltsOutOfTheScreenPlane(const RunningProgram& program, double timeoutSeconds = 20.0);
+
 // The box around the core's pixels, gathered over captures so that the turning cube's poses
 // even out; chaos mode must be off so the ring stays clear of it.
 struct Box {
