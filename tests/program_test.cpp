@@ -115,15 +115,7 @@ TEST_F(ProgramTest, AWideWindowShowsTheCoreRoundAndCentred)
     typeCharacter(program, 'c');
     ASSERT_TRUE(resizeWindow(program, 800, 400));
     waitForNewFrames(program, 5);
-    const Frame frame = capture(program);
-    ASSERT_EQ(frame.width, 800);
-    ASSERT_EQ(frame.height, 400);
-    // Over many captures the core turns through its poses, whose widest extents match across and
-    // up.
-    const Box core = coreExtent(program);
-    EXPECT_NEAR(core.width() / core.height(), 1.0, 0.08) << core.width() << " x " << core.height();
-    EXPECT_NEAR(core.centreX(), 400.0, 3.0);
-    EXPECT_NEAR(core.centreY(), 200.0, 3.0);
+    expectCoreRoundAndCentred(program, 800, 400);
     EXPECT_EQ(closeWindow(program), 0);
 }
 

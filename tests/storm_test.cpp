@@ -133,15 +133,8 @@ TEST_F(ProgramTest, AResizeStormEndsDrawnAtTheLastSize)
     ASSERT_TRUE(resizeWindow(program, 640, 480));
     EXPECT_EQ(waitForNewFrames(program, 5), 5) << "it should still animate";
     EXPECT_TRUE(isRunning(program));
-    const Frame last = capture(program);
-    ASSERT_EQ(last.width, 640);
-    ASSERT_EQ(last.height, 480);
-    // A missed last reshape would leave the core off centre or squeezed.
-    const Box core = coreExtent(program);
-    EXPECT_NEAR(core.width() / core.height(), 1.0, 0.08) << core.width() << " x " << core.height();
-    EXPECT_NEAR(core.centreX(), 320.0, 3.0);
-    EXPECT_NEAR(core.centreY(), 240.0, 3.0);
-    EXPECT_NEAR(core.height(), 2 * 3.0 * pixelsPerUnit(480), 0.35 * 3.0 * pixelsPerUnit(480));
+    // A missed last reshape would leave the core off centre, squeezed or of another size.
+    expectCoreRoundAndCentred(program, 640, 480);
     EXPECT_EQ(closeWindow(program), 0);
 }
 

@@ -1,3 +1,6 @@
+// Before Xlib, whose None and Bool macros would break GoogleTest's headers.
+#include <gtest/gtest.h>
+
 #include "support/observation.h"
 
 #include <algorithm>
@@ -83,4 +86,20 @@ Box coreExtent(const RunningProgram& program, int captures)
         pause(0.03);
     }
     return box;
+}
+
+void expectCoreRoundAndCentred(const RunningProgram& program, int width, int height)
+{
+    const Frame frame = capture(program);
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    // Over many captures the core turns through its poses, whose widest extents match across and
+    // up.
+    const Box core = coreExtent(program);
+    EXPECT_NEAR(core.width() / core.height(), 1.0, 0.08) << core.width() << " x " << core.height();
+    EXPECT_NEAR(core.centreX(), width / 2.0, 3.0);
+    EXPECT_NEAR(core.centreY(), height / 2.0, 3.0);
+    // The cube's corners reach about 3 units out at the core's depth.
+    const double reach = 3.0 * pixelsPerUnit(height);
+    EXPECT_NEAR(core.height() / 2.0, reach, 0.35 * reach);
 }

@@ -37,3 +37,7 @@ struct Box {
 };
 
 Box coreExtent(const RunningProgram& program, int captures = 24);
+
+// Expects the core round, centred and of its size in a window of this size: what a missed or
+// wrong reshape would spoil. Chaos mode must be off.
+void expectCoreRoundAndCentred(const RunningProgram& program, int width, int height);
