@@ -35,7 +35,10 @@ struct Size {
 constexpr Size sizes[] = {{400, 400}, {1280, 1024}};
 
 bool windowShown = false;
-void noteShown() { windowShown = true; }
+void noteShown()
+{
+    windowShown = true;
+}
 void ignoreReshape(int, int) {}
 
 void openWindow()
@@ -90,6 +93,9 @@ BENCHMARK(sceneFrame)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond)->MinTime(
 // Keeps each run's time per frame, in seconds, as the console shows it.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    // Plain text: the output usually goes to a file or a log.
+    CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -157,8 +163,8 @@ void printTable(const std::vector<double>& seconds, const ProgramRun& program)
         std::printf("| %-34s | %10.3f ms | %9.0f | %8.2f |\n", what, secondsPerFrame * 1e3,
                     1.0 / secondsPerFrame, secondsPerFrame / bare);
     };
-    std::printf("\nRenderer: %s (%s), %u cores\n\n", glGetString(GL_RENDERER), glGetString(GL_VERSION),
-                std::thread::hardware_concurrency());
+    std::printf("\nRenderer: %s (%s), %u cores\n\n", glGetString(GL_RENDERER),
+                glGetString(GL_VERSION), std::thread::hardware_concurrency());
     std::printf("| %-34s | %13s | %9s | %8s |\n", "frame", "time/frame", "frames/s", "vs bare");
     std::printf("|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(15, '-').c_str(),
                 std::string(11, '-').c_str(), std::string(10, '-').c_str());
@@ -168,9 +174,10 @@ void printTable(const std::vector<double>& seconds, const ProgramRun& program)
     row("displayFrame, 1280 x 1024", seconds[3], seconds[1]);
     if (program.framesPerSecond > 0.0) {
         row("skelvane itself, 400 x 400", 1.0 / program.framesPerSecond, seconds[0]);
-        std::printf("\nskelvane ran frames 1,000 to 20,000 in %.1f s. Resident memory: %.1f MiB after "
-                    "1,000 frames, %.1f MiB after 20,000.\n",
-                    program.seconds, program.residentAt1000 / 1024.0, program.residentAt20000 / 1024.0);
+        std::printf(
+            "\nskelvane ran frames 1,000 to 20,000 in %.1f s. Resident memory: %.1f MiB after "
+            "1,000 frames, %.1f MiB after 20,000.\n",
+            program.seconds, program.residentAt1000 / 1024.0, program.residentAt20000 / 1024.0);
     } else {
         std::printf("\nskelvane did not reach 20,000 frames in ten minutes.\n");
     }
@@ -184,7 +191,8 @@ int main(int argc, char** argv)
     openWindow();
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.seconds.size() != 4) return 1;
+    // A filtered run shows Google Benchmark's own lines; the table needs all four.
+    if (reporter.seconds.size() != 4) return 0;
     printTable(reporter.seconds, measureProgram());
     return 0;
 }
