@@ -6,7 +6,7 @@ build_packages=(cmake make g++ freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-shlibdeps (dpkg-dev, which needs file) works out the package's dependencies.
 package_packages=(dpkg-dev file)
-test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth valgrind
+test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth valgrind apitrace
     "${package_packages[@]}" groff-base desktop-file-utils)
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
