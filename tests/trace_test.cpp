@@ -281,8 +281,17 @@ TEST(Trace, EveryCallOfStartUpReshapesAndFramesComesInItsOrder)
             }
             if (matched) break;
         }
-        ASSERT_TRUE(matched) << "frame " << frames << " (after angle " << angle << ", switches "
-                             << state << ") differs at call " << at << ": " << calls[at];
+        if (!matched) {
+            const std::vector<Call> nearest =
+                expectedFrame(frames == 0 ? 0.0f : next, states[state]);
+            std::size_t i = 0;
+            while (at + i < calls.size() && i < nearest.size() && same(calls[at + i], nearest[i]))
+                ++i;
+            FAIL() << "frame " << frames << " at angle " << (frames == 0 ? 0.0f : next)
+                   << ", switches " << state << ": call " << i << " is "
+                   << (at + i < calls.size() ? calls[at + i] : call("(end of trace)"))
+                   << ", expected " << (i < nearest.size() ? nearest[i] : call("(end of frame)"));
+        }
         ++frames;
     }
     EXPECT_EQ(state, std::size(states) - 1) << "every key should have flipped its switch";
