@@ -20,7 +20,7 @@
 #include "render/camera.h"
 #include "render/scene.h"
 #include "shell/animation_state.h"
-#include "shell/startup.h"
+#include "support/glut_window.h"
 
 #ifndef SKELVANE_EXECUTABLE
 #error "SKELVANE_EXECUTABLE and SWAP_COUNTER must name the program and the preloaded counter"
@@ -33,29 +33,6 @@ struct Size {
 };
 
 constexpr Size sizes[] = {{400, 400}, {1280, 1024}};
-
-bool windowShown = false;
-void noteShown()
-{
-    windowShown = true;
-}
-void ignoreReshape(int, int) {}
-
-void openWindow()
-{
-    int argc = 1;
-    char name[] = "skelvane-bench";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(displayMode);
-    glutInitWindowPosition(0, 0);
-    glutInitWindowSize(sizes[0].width, sizes[0].height);
-    glutCreateWindow("skelvane bench");
-    glutDisplayFunc(noteShown);
-    glutReshapeFunc(ignoreReshape);
-    while (!windowShown) glutMainLoopEvent();
-    initRendering();
-}
 
 void resizeTo(Size size)
 {
@@ -188,7 +165,7 @@ void printTable(const std::vector<double>& seconds, const ProgramRun& program)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    openWindow();
+    openWindowLikeTheProgram("skelvane bench", sizes[0].width, sizes[0].height);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // A filtered run shows Google Benchmark's own lines; the table needs all four.
