@@ -43,6 +43,26 @@ build_tree() {
 
 xvfb_screen=(-s "-screen 0 1280x1024x24")
 
+# Prints the id of the program's window once it is on the display, waiting up to ten seconds.
+wait_for_window() {
+    local window
+    for _ in $(seq 100); do
+        window=$(xwininfo -name "QMV612 - Skelvane" 2>/dev/null | awk '/Window id:/ {print $4}')
+        [ -n "$window" ] && echo "$window" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Runs a bash script in a fresh Xvfb, with wait_for_window defined in it: in_xvfb SCRIPT [ARG]...
+# (xvfb-run is a POSIX shell script, which drops exported bash functions on the way.)
+in_xvfb() {
+    local script=$1
+    shift
+    xvfb-run -a "${xvfb_screen[@]}" bash -c "$(declare -f wait_for_window)
+$script" bash "$@"
+}
+
 artwork_packages=(xvfb xauth x11-utils xdotool imagemagick)
 
 # Runs the program in Xvfb with its own frames written out as PPM files:
@@ -54,16 +74,12 @@ record_frames() {
     build_tree "$repo_root/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DSKELVANE_TOOLS=ON
     SKELVANE_FRAME_DIR=$dir SKELVANE_FRAME_EVERY=$every SKELVANE_FRAME_LIMIT=$limit \
-        xvfb-run -a "${xvfb_screen[@]}" bash -c '
+        in_xvfb '
         LD_PRELOAD=$1 "$2" >/dev/null &
         pid=$!
         limit=$3
         shift 3
-        for _ in $(seq 100); do
-            window=$(xwininfo -name "QMV612 - Skelvane" 2>/dev/null | awk "/Window id:/ {print \$4}")
-            [ -n "$window" ] && break
-            sleep 0.1
-        done
+        window=$(wait_for_window) || true
         for _ in $(seq 3000); do
             kept=$(find "$SKELVANE_FRAME_DIR" -name "frame-*.ppm" | wc -l)
             if [ $# -ge 2 ] && [ "$kept" -ge "$2" ]; then
@@ -75,6 +91,6 @@ record_frames() {
         done
         kill "$pid"
         wait "$pid" 2>/dev/null || true
-    ' bash "$repo_root/build/release/tools/libframe_dump.so" "$repo_root/build/release/skelvane" \
+    ' "$repo_root/build/release/tools/libframe_dump.so" "$repo_root/build/release/skelvane" \
         "$limit" "$@"
 }
