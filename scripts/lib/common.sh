@@ -7,7 +7,7 @@ headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-shlibdeps (dpkg-dev, which needs file) works out the package's dependencies.
 package_packages=(dpkg-dev file)
 test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth valgrind apitrace
-    "${package_packages[@]}" groff-base desktop-file-utils)
+    "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy)
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
 ensure_packages() {

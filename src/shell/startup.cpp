@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <array>
 #include <cstdio>
 
 #if defined(__unix__) || defined(__APPLE__)
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr const char* instructions[] = {
+constexpr std::array<const char*, 4> instructions{
     "\n\nInstructions for QMV612 A3 Ostrel Animation:\n",
     "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n",
     "\n\nUse 'd' or 'D' to togle the depth buffer\n\n",
@@ -24,7 +25,7 @@ struct Rgba {
 
 constexpr Rgba clearColor{0.0f, 0.0f, 0.0f, 0.0f};  // black, transparent
 
-constexpr GLenum enabledCapabilities[] = {
+constexpr std::array<GLenum, 6> enabledCapabilities{
     GL_DEPTH_TEST, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_CULL_FACE, GL_COLOR_MATERIAL,
 };
 
