@@ -62,6 +62,8 @@ fetch_freeglut_source() {
     (cd "$download" && apt-get "${apt_options[@]}" -qq source --download-only \
         "freeglut=$freeglut_debian_version" >/dev/null)
     (cd "$download" && sha256sum --check --quiet "$sums")
+    # The lists served this download only.
+    rm -rf "$state"
 }
 
 # Cross-builds freeglut as a static library for Windows into $freeglut_prefix, once.
@@ -74,7 +76,7 @@ build_freeglut() {
     rm -rf "$source" "$build" "$freeglut_prefix"
     echo "Cross-building freeglut $freeglut_debian_version for Windows" >&2
     # The sums were checked above; dpkg-source would only miss Debian's keyring for the signature.
-    logged "$log" dpkg-source --no-check -x \
+    logged "$log" dpkg-source --no-check --no-copy -x \
         "$windows_deps/download/freeglut_$freeglut_debian_version.dsc" "$source"
     # FREEGLUT_REPLACE_GLUT installs GL/glut.h and names the library glut, as FindGLUT expects.
     logged "$log" cmake -S "$source" -B "$build" \
