@@ -2,7 +2,8 @@
 
 # dpkg-source (dpkg-dev) unpacks Debian's source package with its patches.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev)
-# Recommends would bring ~90 packages that a headless run under Xvfb does not need.
+# Without recommends, as ensure_packages installs everything: Wine's would bring ~90 packages that
+# a run in Xvfb does not need.
 wine_packages=(wine64 wine)
 
 freeglut_debian_version=3.4.0-1
@@ -34,7 +35,8 @@ debian_mirror() {
 # Downloads Debian's freeglut source package once, through an apt state of its own (sources
 # list, lists and cache under build/), and checks it against the sums kept in the repository.
 fetch_freeglut_source() {
-    local download=$windows_deps/download sums=$repo_root/cmake/freeglut-$freeglut_debian_version.sha256
+    local download=$windows_deps/download
+    local sums=$repo_root/cmake/freeglut-$freeglut_debian_version.sha256
     mkdir -p "$download"
     if (cd "$download" && sha256sum --check --status "$sums" 2>/dev/null); then
         return 0
