@@ -28,8 +28,8 @@ if(TARGET FreeGLUT::freeglut_static)
     PATHS ${FreeGLUT_DIR}/../../../share/doc/freeglut NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(freeglut_licence)
     windows_text(${freeglut_licence} LICENSE-freeglut.txt)
-    string(APPEND windows_licences
-      "  LICENSE-freeglut.txt  freeglut ${FreeGLUT_VERSION}, whose code is linked into skelvane.exe\n")
+    string(APPEND windows_licences "  LICENSE-freeglut.txt  freeglut ${FreeGLUT_VERSION}, "
+      "whose code is linked into skelvane.exe\n")
   endif()
 endif()
 set(windows_title "Skelvane ${PROJECT_VERSION} for 64-bit Windows")
