@@ -320,3 +320,30 @@ Finished runToExit(const std::vector<std::string>& environmentChanges, double ti
     close(err[0]);
     return finished;
 }
+
+void typeChord(const RunningProgram& program, const std::vector<unsigned long>& keysyms)
+{
+    Display* display = program.display;
+    XSetInputFocus(display, program.window, RevertToParent, CurrentTime);
+    for (const unsigned long keysym : keysyms) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), True, CurrentTime);
+    }
+    for (auto keysym = keysyms.rbegin(); keysym != keysyms.rend(); ++keysym) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, *keysym), False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
+int waitForExit(RunningProgram& program, double timeoutSeconds)
+{
+    const auto start = Clock::now();
+    while (program.pid > 0 && secondsSince(start) < timeoutSeconds) {
+        int status = 0;
+        if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
+            program.pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        pause(0.01);
+    }
+    return -1;
+}

@@ -75,3 +75,10 @@ struct Finished {
 Finished runToExit(const std::vector<std::string>& environmentChanges, double timeoutSeconds);
 
 void pause(double seconds);
+
+// Holds the keys down in this order and lets them go in reverse, as for Alt+F4.
+void typeChord(const RunningProgram& program, const std::vector<unsigned long>& keysyms);
+
+// Waits for the program to end of itself and returns its exit status as closeWindow does
+// (128 + signal if killed), or -1 if it is still running after the timeout.
+int waitForExit(RunningProgram& program, double timeoutSeconds = 10.0);

@@ -1,0 +1,107 @@
+# Sourced after common.sh: freeglut for Windows from Debian's own source, and the cross-built zip.
+
+# dpkg-source (dpkg-dev) unpacks Debian's source package with its patches.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev)
+# Without recommends, as ensure_packages installs everything: Wine's would bring ~90 packages that
+# a run in Xvfb does not need.
+wine_packages=(wine64 wine)
+
+freeglut_debian_version=3.4.0-1
+windows_toolchain=$repo_root/cmake/x86_64-w64-mingw32.cmake
+windows_deps=$repo_root/build/windows-deps
+freeglut_prefix=$windows_deps/freeglut-$freeglut_debian_version
+windows_build=$repo_root/build/windows
+
+# Runs a command with its output kept in a log, shown only if it fails: logged LOG COMMAND...
+logged() {
+    local log=$1
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        return 1
+    fi
+}
+
+# The Debian mirror this machine's apt uses for bookworm main (SKELVANE_DEBIAN_MIRROR overrides).
+debian_mirror() {
+    if [ -n "${SKELVANE_DEBIAN_MIRROR:-}" ]; then
+        echo "$SKELVANE_DEBIAN_MIRROR"
+        return
+    fi
+    apt-get indextargets --format '$(REPO_URI)' 'Release: bookworm' 'Component: main' |
+        sort -u | head -n 1
+}
+
+# Downloads Debian's freeglut source package once, through an apt state of its own (sources
+# list, lists and cache under build/), and checks it against the sums kept in the repository.
+fetch_freeglut_source() {
+    local download=$windows_deps/download
+    local sums=$repo_root/cmake/freeglut-$freeglut_debian_version.sha256
+    mkdir -p "$download"
+    if (cd "$download" && sha256sum --check --status "$sums" 2>/dev/null); then
+        return 0
+    fi
+    local mirror
+    mirror=$(debian_mirror)
+    if [ -z "$mirror" ]; then
+        echo "No bookworm main source in this machine's apt configuration;" \
+            "set SKELVANE_DEBIAN_MIRROR to a Debian mirror." >&2
+        exit 1
+    fi
+    local state=$windows_deps/apt
+    mkdir -p "$state/lists/partial" "$state/cache/archives/partial"
+    echo "deb-src $mirror bookworm main" >"$state/sources.list"
+    local apt_options=(
+        -o Dir::Etc::SourceList="$state/sources.list"
+        -o Dir::Etc::SourceParts=/dev/null
+        -o Dir::State::Lists="$state/lists"
+        -o Dir::Cache="$state/cache"
+        # apt would hand the download to its _apt user, who cannot write under build/.
+        -o APT::Sandbox::User="$(id -un)"
+    )
+    echo "Fetching Debian's freeglut $freeglut_debian_version source from $mirror" >&2
+    apt-get "${apt_options[@]}" -qq update
+    (cd "$download" && apt-get "${apt_options[@]}" -qq source --download-only \
+        "freeglut=$freeglut_debian_version" >/dev/null)
+    (cd "$download" && sha256sum --check --quiet "$sums")
+    # The lists served this download only.
+    rm -rf "$state"
+}
+
+# Cross-builds freeglut as a static library for Windows into $freeglut_prefix, once.
+build_freeglut() {
+    local stamp=$freeglut_prefix/.built
+    [ -f "$stamp" ] && return 0
+    fetch_freeglut_source
+    local source=$windows_deps/freeglut-source
+    local build=$windows_deps/freeglut-build log=$windows_deps/freeglut-build.log
+    rm -rf "$source" "$build" "$freeglut_prefix"
+    echo "Cross-building freeglut $freeglut_debian_version for Windows" >&2
+    # The sums were checked above; dpkg-source would only miss Debian's keyring for the signature.
+    logged "$log" dpkg-source --no-check --no-copy -x \
+        "$windows_deps/download/freeglut_$freeglut_debian_version.dsc" "$source"
+    # FREEGLUT_REPLACE_GLUT installs GL/glut.h and names the library glut, as FindGLUT expects.
+    logged "$log" cmake -S "$source" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$freeglut_prefix" \
+        -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON \
+        -DFREEGLUT_REPLACE_GLUT=ON -DFREEGLUT_BUILD_DEMOS=OFF
+    # Its own warnings are freeglut's business: they stay in the log.
+    logged "$log" cmake --build "$build" --parallel "$(nproc)"
+    logged "$log" cmake --install "$build"
+    # Its licence asks to go with every copy, so the zip carries it.
+    install -D -m 644 "$source/COPYING" "$freeglut_prefix/share/doc/freeglut/COPYING"
+    touch "$stamp"
+}
+
+# Cross-builds skelvane.exe (statically linked, warnings fatal) in $windows_build and makes
+# build/skelvane-<version>-win64.zip from it; prints the zip's path.
+package_windows() {
+    build_freeglut
+    build_tree "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
+        -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON
+    rm -f "$repo_root"/build/skelvane-*-win64.zip
+    cpack --config "$windows_build/CPackConfig.cmake" -B "$repo_root/build" >/dev/null
+    ls "$repo_root"/build/skelvane-*-win64.zip
+}
