@@ -4,8 +4,9 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 build_packages=(cmake make g++ freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 headless_packages=(xvfb xauth x11-utils imagemagick)
-# dpkg-shlibdeps (dpkg-dev, which needs file) works out the package's dependencies.
-package_packages=(dpkg-dev file)
+# dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with debhelper;
+# dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
+package_packages=(dpkg-dev build-essential debhelper file lintian)
 test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth valgrind apitrace
     "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy)
 
