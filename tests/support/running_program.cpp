@@ -123,9 +123,15 @@ struct Command {
     std::string path;
     std::vector<std::string> argv;
     std::vector<std::string> environment;
-    std::vector<char*> argvPointers;
-    std::vector<char*> environmentPointers;
 };
+
+std::vector<char*> pointersTo(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
 
 std::string findExecutable(const std::string& name)
 {
@@ -156,12 +162,6 @@ Command makeCommand(std::vector<std::string> argv, const std::vector<std::string
         }
         if (change.find('=') != std::string::npos) command.environment.push_back(change);
     }
-    for (std::string& arg : command.argv) command.argvPointers.push_back(arg.data());
-    command.argvPointers.push_back(nullptr);
-    for (std::string& variable : command.environment) {
-        command.environmentPointers.push_back(variable.data());
-    }
-    command.environmentPointers.push_back(nullptr);
     return command;
 }
 
@@ -170,6 +170,8 @@ Command makeCommand(std::vector<std::string> argv, const std::vector<std::string
 pid_t spawn(const Command& command, int childOut, int childErr)
 {
     processDisplay();
+    const std::vector<char*> argv = pointersTo(command.argv);
+    const std::vector<char*> environment = pointersTo(command.environment);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -182,8 +184,7 @@ pid_t spawn(const Command& command, int childOut, int childErr)
             close(STDOUT_FILENO);
         }
         if (childErr >= 0) dup2(childErr, STDERR_FILENO);
-        execve(command.path.c_str(), command.argvPointers.data(),
-               command.environmentPointers.data());
+        execve(command.path.c_str(), argv.data(), environment.data());
         _exit(127);
     }
     if (pid > 0) {
@@ -303,7 +304,7 @@ OutputEnds openOutput(OutputTo output, const std::string& folder)
                 if (n <= 0) break;
                 ends.filler += static_cast<std::size_t>(n);
             }
-            // Filled to the last byte, also by the partial writes before EAGAIN.
+            // Then byte by byte, until the pipe takes no more.
             while (write(ends.child, "#", 1) == 1) ++ends.filler;
             fcntl(ends.child, F_SETFL, 0);  // the program's writes are to block
         }
