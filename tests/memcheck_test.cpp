@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include "support/frame.h"
+#include "support/observation.h"
 #include "support/running_program.h"
 
 #ifndef VALGRIND_SUPPRESSIONS
@@ -25,7 +23,8 @@ std::string readFile(const std::string& path)
 
 TEST(Memcheck, AFewDozenFramesMakeNoErrorAndLeakNothing)
 {
-    const std::string log = "/tmp/skelvane-memcheck-" + std::to_string(getpid()) + ".log";
+    const TemporaryFolder folder;  // goes, with the log, however the test ends
+    const std::string log = folder.file("memcheck.log");
     Launch launch;
     launch.output = OutputTo::fullDevice;
     // softpipe has no JIT, which valgrind could not follow.
@@ -38,27 +37,17 @@ TEST(Memcheck, AFewDozenFramesMakeNoErrorAndLeakNothing)
                       "--keep-debuginfo=yes",
                       "--num-callers=40",
                       "--error-exitcode=99",
+                      "--vgdb=no",  // no gdb server, nor its pipes, when it is killed
                       "--suppressions=" VALGRIND_SUPPRESSIONS,
                       "--log-file=" + log};
     launch.windowTimeoutSeconds = 120.0;
     RunningProgram program = startProgram(launch);
-    ASSERT_NE(program.window, 0u) << "the window never appeared under valgrind";
-
-    // Each capture that differs from the one before shows at least one new frame.
-    int newFrames = 0;
-    Frame previous = capture(program);
-    for (int attempt = 0; attempt < 600 && newFrames < 30; ++attempt) {
-        pause(0.1);
-        Frame frame = capture(program);
-        if (countDifferences(previous, frame) > 0) ++newFrames;
-        previous = std::move(frame);
-    }
-    EXPECT_GE(newFrames, 30);
+    ASSERT_NE(program.window, 0u) << "under valgrind: " << program.whyNoWindow;
+    EXPECT_EQ(waitForNewFrames(program, 30, 60.0), 30);
 
     const int status = closeWindow(program, 120.0);
     cleanUp(program);
     const std::string report = readFile(log);
-    unlink(log.c_str());
     EXPECT_EQ(status, 0) << report;
     EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
 }

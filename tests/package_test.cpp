@@ -201,7 +201,7 @@ TEST_F(Package, InstalledProgramOpensItsWindowAndPrintsItsTexts)
     Launch launch;
     launch.executable = (unpack() / "bin" / "skelvane").string();
     RunningProgram program = startProgram(launch);
-    EXPECT_NE(program.window, 0u) << "the installed program's window never appeared";
+    EXPECT_NE(program.window, 0u) << "the installed program: " << program.whyNoWindow;
     EXPECT_EQ(program.outputAtFirstSight, expectedInstructions);
     if (program.window != 0) {
         EXPECT_EQ(closeWindow(program), 0);

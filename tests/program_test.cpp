@@ -14,20 +14,35 @@
 
 namespace {
 
-TEST(ProgramOutput, FourTextsAreThereBeforeTheWindowAndNothingFollows)
+TEST(ProgramOutput, TheTextsGoOutBeforeAnyWindowExistsAndNothingFollows)
 {
-    for (const OutputTo output : {OutputTo::file, OutputTo::pipe}) {
-        SCOPED_TRACE(output == OutputTo::file ? "stdout to a file" : "stdout to a pipe");
-        Launch launch;
-        launch.output = output;
-        RunningProgram program = startProgram(launch);
-        ASSERT_NE(program.window, 0u) << "the window never appeared";
-        EXPECT_EQ(program.outputAtFirstSight, expectedInstructions);
-        pause(0.3);
-        EXPECT_EQ(closeWindow(program), 0);
-        EXPECT_EQ(readOutput(program), expectedInstructions);
-        cleanUp(program);
-    }
+    // Standard output is a pipe already full: the program's first write blocks, and it can do
+    // nothing further until the test reads. No window may exist while it waits there.
+    Launch launch;
+    launch.output = OutputTo::fullPipe;
+    launch.waitForWindow = false;
+    RunningProgram program = startProgram(launch);
+    ASSERT_TRUE(waitUntilBlockedWritingOutput(program)) << program.whyNoWindow;
+    EXPECT_EQ(newTopLevelWindows(program).size(), 0u) << "a window exists before the texts";
+    readOutput(program);  // makes room, which lets the program go on
+
+    ASSERT_TRUE(waitForWindow(program)) << program.whyNoWindow;
+    EXPECT_EQ(program.outputAtFirstSight, expectedInstructions);
+    ASSERT_EQ(waitForNewFrames(program, 3), 3);
+    EXPECT_EQ(closeWindow(program), 0);
+    EXPECT_EQ(readOutput(program), expectedInstructions);
+}
+
+TEST(ProgramPlacement, GeometryOnTheCommandLinePlacesTheWindow)
+{
+    Launch launch;
+    launch.arguments = {"-geometry", "+130+70"};
+    RunningProgram program = startProgram(launch);
+    ASSERT_NE(program.window, 0u) << program.whyNoWindow;
+    EXPECT_EQ(program.positionAtFirstSight.x, 130);
+    EXPECT_EQ(program.positionAtFirstSight.y, 70);
+    EXPECT_EQ(capture(program).width, 400) << "a position alone keeps the program's size";
+    EXPECT_EQ(closeWindow(program), 0);
 }
 
 TEST_F(ProgramTest, OpensATitledWindowOf400By400)
@@ -45,7 +60,6 @@ TEST_F(ProgramTest, OpensATitledWindowOf400By400)
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheProgramWithStatusZero)
 {
-    pause(0.2);
     EXPECT_EQ(closeWindow(program), 0);
 }
 
@@ -79,7 +93,8 @@ TEST_F(ProgramTest, DepthClearingKeysFreezeAndReleaseTrails)
     EXPECT_GT(watch(program).leastChange, 5000)
         << "with depth cleared each frame draws over the trails";
     typeCharacter(program, 'd');
-    pause(0.3);  // the picture is to freeze, so there are no new frames to wait for
+    // Every pose comes back after a full turn, a degree a frame, and can then draw nothing nearer.
+    ASSERT_EQ(waitForNewFrames(program, 360, 60.0), 360);
     EXPECT_LT(watch(program).leastChange, 200) << "with neither cleared only nearer surfaces show";
     typeCharacter(program, 'D');
     waitForNewFrames(program, 10);

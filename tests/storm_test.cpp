@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -35,10 +36,9 @@ std::map<KeyCode, int> deliveredPresses(const RunningProgram& program)
 {
     std::map<KeyCode, int> presses;
     XSync(program.display, False);
-    while (XPending(program.display) > 0) {
-        XEvent event;
-        XNextEvent(program.display, &event);
-        if (event.type == KeyPress) ++presses[static_cast<KeyCode>(event.xkey.keycode)];
+    XEvent event;
+    while (XCheckWindowEvent(program.display, program.window, KeyPressMask, &event)) {
+        ++presses[static_cast<KeyCode>(event.xkey.keycode)];
     }
     return presses;
 }
@@ -90,22 +90,6 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
     EXPECT_GT(trails.leastLitArea, chaosOff.mostLitArea * 3 / 2) << "colour clearing should be off";
     EXPECT_GT(trails.leastChange, 5000) << "depth clearing should be on";
 
-    // Held down, 'd' repeats; every repeat is one more press.
-    const KeyCode d = codeOf(program, XK_d);
-    XTestFakeKeyEvent(program.display, d, True, CurrentTime);
-    XSync(program.display, False);
-    pause(1.5);
-    XTestFakeKeyEvent(program.display, d, False, CurrentTime);
-    pause(0.3);  // depth clearing may now be off and the picture still: no frames to wait for
-    const int repeats = deliveredPresses(program)[d];
-    ASSERT_GT(repeats, 1) << "the key should have auto-repeated";
-    const Observation held = watch(program);
-    if (repeats % 2 == 1) {
-        EXPECT_LT(held.leastChange, 200) << repeats << " presses should leave depth clearing off";
-    } else {
-        EXPECT_GT(held.leastChange, 5000) << repeats << " presses should leave depth clearing on";
-    }
-
     // The trails hold the storm's tumbling frames; once cleared, the ring must lie flat again.
     typeCharacter(program, 'a');
     waitForNewFrames(program, 5);
@@ -113,6 +97,105 @@ TEST_F(ProgramTest, AKeyStormFlipsEachSwitchOncePerPress)
     EXPECT_EQ(cleared.mostLitBetween, 0) << "chaos mode should still be off";
     EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * 13 / 10) << "colour clearing should be back";
     EXPECT_TRUE(isRunning(program));
+    EXPECT_EQ(closeWindow(program), 0);
+}
+
+// Slows the X server's auto-repeat for as long as it lives, then puts back the rate it found.
+class SlowAutoRepeat {
+public:
+    SlowAutoRepeat(Display* display, unsigned delayMs, unsigned intervalMs) : display_(display)
+    {
+        saved_ = XkbGetAutoRepeatRate(display_, XkbUseCoreKbd, &delay_, &interval_) != 0;
+        XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, delayMs, intervalMs);
+        XSync(display_, False);
+    }
+    ~SlowAutoRepeat()
+    {
+        if (saved_) XkbSetAutoRepeatRate(display_, XkbUseCoreKbd, delay_, interval_);
+        XSync(display_, False);
+    }
+    SlowAutoRepeat(const SlowAutoRepeat&) = delete;
+    SlowAutoRepeat& operator=(const SlowAutoRepeat&) = delete;
+
+private:
+    Display* display_;
+    bool saved_ = false;
+    unsigned delay_ = 0, interval_ = 0;
+};
+
+// Key presses and releases of this key that the server has delivered to the test's connection
+// since last asked, the presses counted into `presses`; whether the key's release was among them.
+bool takeKeyEvents(const RunningProgram& program, KeyCode key, int& presses)
+{
+    bool released = false;
+    XEvent event;
+    while (
+        XCheckWindowEvent(program.display, program.window, KeyPressMask | KeyReleaseMask, &event)) {
+        if (event.xkey.keycode != key) continue;
+        if (event.type == KeyPress) ++presses;
+        if (event.type == KeyRelease) released = true;
+    }
+    return released;
+}
+
+// Holds the key down until the server has delivered an even number of presses, at least two, and
+// the program has drawn two frames since the last of them, so that it has taken every repeat while
+// the key was still down (the toolkit tells a repeat from a press by asking the server whether the
+// key is down). Then lets go, and holds again should a repeat have slipped in before the release.
+// Returns the presses delivered, or -1 if the server stopped delivering them.
+int holdForAnEvenNumberOfPresses(const RunningProgram& program, unsigned long keysym)
+{
+    // With detectable auto-repeat the test's connection sees a release only at the real one.
+    Bool detectable = False;
+    XkbSetDetectableAutoRepeat(program.display, True, &detectable);
+    XSelectInput(program.display, program.window, KeyPressMask | KeyReleaseMask);
+    XSetInputFocus(program.display, program.window, RevertToParent, CurrentTime);
+    const KeyCode key = codeOf(program, keysym);
+    int presses = 0;
+    for (int hold = 0; hold < 5; ++hold) {
+        XTestFakeKeyEvent(program.display, key, True, CurrentTime);
+        XSync(program.display, False);
+        const int before = presses;
+        int framesSinceAPress = 0;
+        for (int polls = 0; presses - before < 2 || presses % 2 == 1 || framesSinceAPress < 2;
+             ++polls) {
+            if (polls > 5000) return -1;
+            pause(0.002);
+            const int pressesSeen = presses;
+            takeKeyEvents(program, key, presses);
+            const int frames = takeDrawnFrames(program);
+            // A frame begun before the program read the press may end after: count from the
+            // press on, and want two.
+            framesSinceAPress = presses != pressesSeen ? 0 : framesSinceAPress + frames;
+        }
+        XTestFakeKeyEvent(program.display, key, False, CurrentTime);
+        XSync(program.display, False);
+        for (int polls = 0; !takeKeyEvents(program, key, presses); ++polls) {
+            if (polls > 2500) return -1;
+            pause(0.002);
+        }
+        if (presses % 2 == 0) return presses;
+    }
+    return -1;
+}
+
+TEST_F(ProgramTest, AHeldKeyFlipsItsSwitchOnEveryRepeat)
+{
+    // Chaos off, so that the ring's area stays the same while colour clearing is on.
+    typeCharacter(program, 'c');
+    ASSERT_EQ(waitForNewFrames(program, 10), 10);
+    const Observation cleared = watch(program);
+    int presses = 0;
+    {
+        // Slow enough to let go between two repeats: a hold takes about 300 ms for two presses.
+        const SlowAutoRepeat slow(program.display, 300, 400);
+        presses = holdForAnEvenNumberOfPresses(program, XK_a);
+    }
+    ASSERT_GE(presses, 2) << "the key should have auto-repeated";
+    // An even number of flips leaves colour clearing on: no trails build up.
+    ASSERT_EQ(waitForNewFrames(program, 30), 30);
+    EXPECT_LT(watch(program).mostLitArea, cleared.mostLitArea * 13 / 10)
+        << presses << " presses of 'a', the repeats included, should leave colour clearing on";
     EXPECT_EQ(closeWindow(program), 0);
 }
 

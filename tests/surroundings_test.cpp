@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/frame.h"
+#include "support/observation.h"
 #include "support/running_program.h"
 
 namespace {
@@ -23,14 +23,11 @@ TEST(Surroundings, AFailingStandardOutputChangesNothingElse)
         Launch launch;
         launch.output = c.output;
         RunningProgram program = startProgram(launch);
-        EXPECT_NE(program.window, 0u) << "the window never appeared";
+        EXPECT_NE(program.window, 0u) << program.whyNoWindow;
         if (program.window != 0) {
-            const Frame first = capture(program);
-            pause(0.2);
-            EXPECT_GT(countDifferences(first, capture(program)), 1000) << "it should animate";
+            EXPECT_TRUE(waitForChangeOfAtLeast(program, 1000, 10.0)) << "it should animate";
             EXPECT_EQ(closeWindow(program), 0);
         }
-        cleanUp(program);
     }
 }
 

@@ -7,7 +7,7 @@ headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with debhelper;
 # dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
 package_packages=(dpkg-dev build-essential debhelper file lintian)
-test_packages=(libgtest-dev libx11-dev libxtst-dev xvfb xauth valgrind apitrace
+test_packages=(libgtest-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth valgrind apitrace
     "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy)
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
@@ -42,7 +42,9 @@ build_tree() {
     cmake --build "$dir" --parallel "$(nproc)" >/dev/null
 }
 
-xvfb_screen=(-s "-screen 0 1280x1024x24")
+# -noreset: by default Xvfb resets whenever its last client leaves and drops the connections that
+# arrive meanwhile, which on a busy machine were the next test's (or its program's) own.
+xvfb_screen=(-s "-screen 0 1280x1024x24 -noreset")
 
 # Prints the id of the program's window once it is on the display, waiting up to ten seconds.
 wait_for_window() {

@@ -4,6 +4,7 @@
 #include "support/observation.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 double pixelsPerUnit(int height)
@@ -26,12 +27,24 @@ int litBetweenCoreAndRing(const Frame& frame)
     return lit;
 }
 
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
 Observation watch(const RunningProgram& program, int captures)
 {
     Observation seen;
     Frame previous = capture(program);
     for (int i = 0; i < captures; ++i) {
+        // Spread over about a second, and at least one frame apart however slow the frames come,
+        // so that a picture that stays the same has been drawn again and not merely not yet.
         pause(0.04);
+        waitForNewFrames(program, 1, 5.0);
         const Frame frame = capture(program);
         seen.mostLitBetween = std::max(seen.mostLitBetween, litBetweenCoreAndRing(frame));
         seen.leastLitArea = std::min(seen.leastLitArea, frame.countLit());
@@ -44,20 +57,33 @@ Observation watch(const RunningProgram& program, int captures)
 
 int waitForNewFrames(const RunningProgram& program, int frames, double timeoutSeconds)
 {
+    takeDrawnFrames(program);  // those drawn before the call do not count
     int seen = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (seen < frames && secondsSince(start) < timeoutSeconds) {
+        pause(0.002);
+        seen += takeDrawnFrames(program);
+    }
+    return std::min(seen, frames);
+}
+
+bool waitForChangeOfAtLeast(const RunningProgram& program, int pixels, double timeoutSeconds)
+{
     Frame previous = capture(program);
-    for (double waited = 0.0; seen < frames && waited < timeoutSeconds; waited += 0.01) {
-        pause(0.01);
+    const auto start = std::chrono::steady_clock::now();
+    while (secondsSince(start) < timeoutSeconds) {
+        waitForNewFrames(program, 1, timeoutSeconds);
         Frame frame = capture(program);
-        if (countDifferences(previous, frame) > 0) ++seen;
+        if (countDifferences(previous, frame) >= pixels) return true;
         previous = std::move(frame);
     }
-    return seen;
+    return false;
 }
 
 bool ringTiltsOutOfTheScreenPlane(const RunningProgram& program, double timeoutSeconds)
 {
-    for (double waited = 0.0; waited < timeoutSeconds; waited += 0.02) {
+    const auto start = std::chrono::steady_clock::now();
+    while (secondsSince(start) < timeoutSeconds) {
         if (litBetweenCoreAndRing(capture(program)) > 0) return true;
         pause(0.02);
     }

@@ -14,13 +14,16 @@ struct Observation {
     int mostLitBetween = 0;  // most lit pixels seen between core and ring in one capture
     int leastLitArea = 1 << 30;
     int mostLitArea = 0;
-    int leastChange = 1 << 30;  // fewest pixels changed between two successive captures
+    int leastChange = 1 << 30;  // fewest pixels changed between two captures, a frame or more apart
 };
 
 Observation watch(const RunningProgram& program, int captures = 24);
 
-// Waits until the window has shown `frames` new pictures, or the timeout passes; how many it saw.
+// Waits until the program has drawn `frames` new frames, or the timeout passes; how many it saw.
 int waitForNewFrames(const RunningProgram& program, int frames, double timeoutSeconds = 20.0);
+
+// Waits until two captures a frame apart differ in at least this many pixels; whether they did.
+bool waitForChangeOfAtLeast(const RunningProgram& program, int pixels, double timeoutSeconds);
 
 // Whether the ring, tumbling in chaos mode, crosses the band between core and ring before the
 // timeout; it does so for about 80 degrees of every turn.

@@ -4,13 +4,14 @@
 
 #include "support/running_program.h"
 
-// A test that starts the real program in SetUp and leaves nothing running after it.
+// A test that starts the real program in SetUp and leaves nothing running after it, however it
+// ends: TearDown runs after a failed SetUp too, and the program cleans itself up when it goes.
 class ProgramTest : public testing::Test {
 protected:
     void SetUp() override
     {
         program = startProgram();
-        ASSERT_NE(program.window, 0u) << "the window never appeared";
+        ASSERT_NE(program.window, 0u) << program.whyNoWindow;
     }
     void TearDown() override { cleanUp(program); }
 
