@@ -573,7 +573,7 @@ public:
     {
         Launch launch;
         // The whole command line goes to the toolkit, here with an argument it ignores.
-        launch.wrapper = {"/bin/sh", "-c", "exec \"$0\" " + std::string(ignoredArgument)};
+        launch.arguments = {ignoredArgument};
         launch.environment = {
             std::string("LD_PRELOAD=") + APITRACE_GLXTRACE + ":" + TOOLKIT_BRACKETS,
             "TRACE_FILE=" + tracePath(),
@@ -590,7 +590,7 @@ public:
 
     // Waits until a handler has run `atLeast` times in all, however slowly, as long as it keeps
     // running: false if the program ends or the handler stops for `stallSeconds`.
-    bool waitFor(long HandlerCounts::*which, long atLeast, double stallSeconds = 15.0) const
+    bool waitFor(long HandlerCounts::*which, long atLeast, double stallSeconds = 15.0)
     {
         long last = count(which);
         for (double stalled = 0.0; stalled < stallSeconds; stalled += 0.002) {

@@ -634,13 +634,7 @@ int closeWindow(RunningProgram& program, double timeoutSeconds)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, program.window, False, NoEventMask, &event);
     XSync(display, False);
-
-    const auto start = Clock::now();
-    while (isRunning(program)) {
-        if (secondsSince(start) > timeoutSeconds) return -1;
-        pause(0.01);
-    }
-    return program.exitStatus;
+    return waitForExit(program, timeoutSeconds);
 }
 
 void cleanUp(RunningProgram& program)
@@ -728,13 +722,9 @@ void typeChord(const RunningProgram& program, const std::vector<unsigned long>& 
 int waitForExit(RunningProgram& program, double timeoutSeconds)
 {
     const auto start = Clock::now();
-    while (program.pid > 0 && secondsSince(start) < timeoutSeconds) {
-        int status = 0;
-        if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
-            program.pid = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+    while (isRunning(program)) {
+        if (secondsSince(start) > timeoutSeconds) return -1;
         pause(0.01);
     }
-    return -1;
+    return program.exitStatus;
 }
