@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/observation.h"
 #include "support/running_program.h"
 
@@ -12,14 +11,6 @@
 #endif
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(Memcheck, AFewDozenFramesMakeNoErrorAndLeakNothing)
 {

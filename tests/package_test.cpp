@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/files.h"
 #include "support/running_program.h"
 
 #if !defined(PACKAGE_FILE) || !defined(SECOND_PACKAGE_FILE) || !defined(PROJECT_VERSION) || \
@@ -21,36 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CommandResult {
-    int status;
-    std::string output;  // standard output and standard error together
-};
-
-CommandResult runCommand(const std::string& command)
-{
-    CommandResult result{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string quoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // What an install must hold, relative to the prefix.
 const std::set<std::string> installedFiles = {
@@ -87,8 +55,8 @@ struct LintianVerdict {
 LintianVerdict lintian(const fs::path& package, const fs::path& scratch)
 {
     const CommandResult run =
-        runCommand("TMPDIR=" + quoted(scratch) +
-                   " lintian --display-info --fail-on error,warning,info " + quoted(package));
+        runCommand("TMPDIR=" + shellQuoted(scratch) +
+                   " lintian --display-info --fail-on error,warning,info " + shellQuoted(package));
     LintianVerdict verdict;
     verdict.output = run.output;
     std::istringstream lines(run.output);
@@ -130,7 +98,7 @@ testing::AssertionResult compressedWithGzip9n(const fs::path& path)
 
 std::string gunzipped(const fs::path& path)
 {
-    return runCommand("gzip -dc " + quoted(path)).output;
+    return runCommand("gzip -dc " + shellQuoted(path)).output;
 }
 
 std::set<std::string> filesUnder(const fs::path& root)
@@ -157,7 +125,7 @@ protected:
     fs::path unpack()
     {
         const CommandResult unpacked =
-            runCommand("dpkg-deb -x " + quoted(PACKAGE_FILE) + " " + quoted(scratch));
+            runCommand("dpkg-deb -x " + shellQuoted(PACKAGE_FILE) + " " + shellQuoted(scratch));
         EXPECT_EQ(unpacked.status, 0) << unpacked.output;
         return scratch / "usr";
     }
@@ -171,7 +139,7 @@ TEST_F(Package, HoldsTheProgramItsManualPageItsMenuEntryAndItsIcons)
 {
     EXPECT_EQ(filesUnder(unpack()), packagedFiles);
     EXPECT_EQ(filesUnder(scratch).size(), packagedFiles.size()) << "everything lives under /usr";
-    const CommandResult listing = runCommand("dpkg-deb -c " + quoted(PACKAGE_FILE));
+    const CommandResult listing = runCommand("dpkg-deb -c " + shellQuoted(PACKAGE_FILE));
     EXPECT_EQ(listing.status, 0);
     EXPECT_NE(listing.output.find("-rwxr-xr-x root/root"), std::string::npos) << listing.output;
 }
@@ -179,7 +147,8 @@ TEST_F(Package, HoldsTheProgramItsManualPageItsMenuEntryAndItsIcons)
 TEST_F(Package, ControlFieldsComeFromTheProjectAndTheLinkedLibraries)
 {
     const auto field = [](const std::string& name) {
-        const CommandResult result = runCommand("dpkg-deb -f " + quoted(PACKAGE_FILE) + " " + name);
+        const CommandResult result =
+            runCommand("dpkg-deb -f " + shellQuoted(PACKAGE_FILE) + " " + name);
         EXPECT_EQ(result.status, 0) << result.output;
         return result.output;
     };
@@ -213,11 +182,12 @@ TEST_F(Package, ManualPageIsCompressedAndFormatsWithoutWarnings)
 {
     const fs::path page = unpack() / "share/man/man6/skelvane.6.gz";
     EXPECT_TRUE(compressedWithGzip9n(page));
-    const CommandResult check = runCommand("gzip -dc " + quoted(page) + " | groff -man -ww -z");
+    const CommandResult check =
+        runCommand("gzip -dc " + shellQuoted(page) + " | groff -man -ww -z");
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.output, "");
     const CommandResult text =
-        runCommand("gzip -dc " + quoted(page) + " | groff -man -Tutf8 -P-cbou");
+        runCommand("gzip -dc " + shellQuoted(page) + " | groff -man -Tutf8 -P-cbou");
     for (const char* part : {"SKELVANE(6)", "SYNOPSIS", "KEYS", "-geometry", "EXIT STATUS",
                              "DISPLAY", "one degree", "skelvane " PROJECT_VERSION}) {
         EXPECT_NE(text.output.find(part), std::string::npos) << part;
@@ -227,7 +197,7 @@ TEST_F(Package, ManualPageIsCompressedAndFormatsWithoutWarnings)
 TEST_F(Package, MenuEntryValidatesAndRunsTheProgramInATerminal)
 {
     const fs::path entry = unpack() / "share/applications/skelvane.desktop";
-    const CommandResult check = runCommand("desktop-file-validate " + quoted(entry));
+    const CommandResult check = runCommand("desktop-file-validate " + shellQuoted(entry));
     EXPECT_EQ(check.status, 0);
     EXPECT_EQ(check.output, "");
     const std::string text = readFile(entry);
@@ -283,12 +253,12 @@ TEST_F(Package, LintianCheckCatchesAnUnstrippedUnhardenedBinaryAndAnUncompressed
 {
     const fs::path root = scratch / "root";
     const CommandResult unpacked =
-        runCommand("dpkg-deb -R " + quoted(PACKAGE_FILE) + " " + quoted(root));
+        runCommand("dpkg-deb -R " + shellQuoted(PACKAGE_FILE) + " " + shellQuoted(root));
     ASSERT_EQ(unpacked.status, 0) << unpacked.output;
     fs::copy_file(BUILD_DIR "/skelvane", root / "usr/bin/skelvane",
                   fs::copy_options::overwrite_existing);
     const CommandResult spoiled =
-        runCommand("cd " + quoted(root) +
+        runCommand("cd " + shellQuoted(root) +
                    " && gzip -d usr/share/man/man6/skelvane.6.gz"
                    " && find usr -type f | LC_ALL=C sort | xargs md5sum >DEBIAN/md5sums"
                    " && dpkg-deb --root-owner-group -b . ../spoiled.deb");
@@ -316,8 +286,8 @@ TEST_F(Install, PutsEverythingUnderAnyPrefix)
     for (const char* prefix : {"usr/local", "opt/with space/skelvane"}) {
         SCOPED_TRACE(prefix);
         const fs::path root = scratch / prefix;
-        const CommandResult install =
-            runCommand("cmake --install " + quoted(BUILD_DIR) + " --prefix " + quoted(root));
+        const CommandResult install = runCommand("cmake --install " + shellQuoted(BUILD_DIR) +
+                                                 " --prefix " + shellQuoted(root));
         ASSERT_EQ(install.status, 0) << install.output;
         EXPECT_EQ(filesUnder(root), installedFiles);
         EXPECT_EQ(fs::status(root / "bin/skelvane").permissions() & fs::perms::owner_exec,

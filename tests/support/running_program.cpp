@@ -3,6 +3,8 @@
 
 #include "support/running_program.h"
 
+#include "support/files.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -21,7 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -229,14 +230,6 @@ std::string drain(int fd)
         text.append(buffer, static_cast<std::size_t>(n));
     }
     return text;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string windowName(Display* display, Window window)

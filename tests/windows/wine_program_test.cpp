@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "support/files.h"
 #include "support/frame.h"
 #include "support/observation.h"
 #include "support/running_program.h"
@@ -38,14 +37,6 @@ std::string windowsPath(const std::string& unixPath)
     std::string path = "Z:";
     for (const char c : unixPath) path += c == '/' ? '\\' : c;
     return path;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // With no window manager Wine takes about two seconds over a close; more under load.

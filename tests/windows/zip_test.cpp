@@ -2,18 +2,17 @@
 // holds, what the exe imports, and how the link reaches the toolkit.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.h"
 
 #if !defined(UNPACKED_DIR) || !defined(PACKAGE_FOLDER) || !defined(SOURCE_DIR) ||              \
     !defined(WINDOWS_BUILD_EXE) || !defined(WINDOWS_MAIN_OBJECT) || !defined(MINGW_OBJDUMP) || \
@@ -27,36 +26,6 @@ namespace fs = std::filesystem;
 
 const fs::path folder = fs::path(UNPACKED_DIR) / PACKAGE_FOLDER;
 const fs::path exe = folder / "skelvane.exe";
-
-struct CommandResult {
-    int status;
-    std::string output;  // standard output and standard error together
-};
-
-CommandResult runCommand(const std::string& command)
-{
-    CommandResult result{-1, {}};
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buffer[4096];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) result.output += buffer;
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string shellQuoted(const fs::path& path)
-{
-    return "'" + path.string() + "'";
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string lowercase(std::string text)
 {
