@@ -135,6 +135,7 @@ std::vector<Call> expectedStartUp()
         toolkit("glutInit", {2}, {}, {SKELVANE_EXECUTABLE, ignoredArgument}),
         toolkit("glutInitDisplayMode", {0 + 2 + 16}),  // GLUT_RGB, GLUT_DOUBLE, GLUT_DEPTH
         toolkit("glutInitWindowSize", {400, 400}),
+        toolkit("stdout", {}, {}, {expectedInstructions}),
         toolkit("glutCreateWindow", {}, {}, {"QMV612 - Skelvane"}),
         gl("glClearColor", {0, 0, 0, 0}),
     };
@@ -472,7 +473,14 @@ private:
     {
         const std::string& name = marker.call.name;
         if (marker.kind == "call") {
-            if (!insideToolkit()) current().push_back(marker.call);
+            // However the program splits what it writes, the model holds the bytes in one piece.
+            std::vector<Call>& calls = current();
+            if (!insideToolkit() && name == "stdout" && !calls.empty() &&
+                calls.back().name == "stdout" && !marker.call.strings.empty()) {
+                calls.back().strings[0] += marker.call.strings[0];
+            } else if (!insideToolkit()) {
+                calls.push_back(marker.call);
+            }
             stack_.push_back({name, false});
         } else if (marker.kind == "return") {
             if (!insideToolkit() || stack_.back().name != name) {

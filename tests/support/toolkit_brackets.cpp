@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -396,3 +397,117 @@ SKELVANE_WRAP(void, glutSetKeyRepeat, (int repeatMode), (repeatMode))
 SKELVANE_WRAP(void, glutForceJoystickFunc, (), ())
 SKELVANE_WRAP(int, glutExtensionSupported, (const char* extension), (extension))
 SKELVANE_WRAP(void, glutReportErrors, (), ())
+
+// What the program writes on standard output shows in the trace too, as "skelvane call stdout
+// BYTES", so that its place among the toolkit calls is seen, whichever of these functions the
+// compiler chose for it; writes to other streams pass through unmarked. putchar and vprintf are
+// glibc's inlines over putc and vfprintf when optimising.
+namespace {
+
+template <typename Write>
+auto markedIfStandardOutput(FILE* stream, const std::string& bytes, Write write)
+{
+    if (stream != stdout) return write();
+    return bracket("stdout", write, std::make_tuple(bytes.c_str()));
+}
+
+std::string formatted(const char* format, va_list arguments)
+{
+    va_list copy;
+    va_copy(copy, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    if (size > 0) std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    return text;
+}
+
+// The printf family, formatted here and handed on as one write.
+int writeFormatted(FILE* stream, const char* format, va_list arguments)
+{
+    static const auto forward = next<decltype(&fwrite)>("fwrite");
+    const std::string text = formatted(format, arguments);
+    return markedIfStandardOutput(stream, text, [&] {
+        return forward(text.data(), 1, text.size(), stream) == text.size()
+                   ? static_cast<int>(text.size())
+                   : -1;
+    });
+}
+
+}  // namespace
+
+extern "C" int fputs(const char* text, FILE* stream)
+{
+    SKELVANE_NEXT(fputs);
+    return markedIfStandardOutput(stream, text, [&] { return forward(text, stream); });
+}
+
+extern "C" int puts(const char* text)
+{
+    SKELVANE_NEXT(puts);
+    return markedIfStandardOutput(stdout, std::string(text) + '\n', [&] { return forward(text); });
+}
+
+extern "C" std::size_t fwrite(const void* data, std::size_t size, std::size_t count, FILE* stream)
+{
+    SKELVANE_NEXT(fwrite);
+    const std::string bytes(static_cast<const char*>(data), size * count);
+    return markedIfStandardOutput(stream, bytes,
+                                  [&] { return forward(data, size, count, stream); });
+}
+
+extern "C" int fputc(int c, FILE* stream)
+{
+    SKELVANE_NEXT(fputc);
+    return markedIfStandardOutput(stream, std::string(1, static_cast<char>(c)),
+                                  [&] { return forward(c, stream); });
+}
+
+extern "C" int putc(int c, FILE* stream)
+{
+    SKELVANE_NEXT(putc);
+    return markedIfStandardOutput(stream, std::string(1, static_cast<char>(c)),
+                                  [&] { return forward(c, stream); });
+}
+
+extern "C" int vfprintf(FILE* stream, const char* format, va_list arguments)
+{
+    return writeFormatted(stream, format, arguments);
+}
+
+extern "C" int fprintf(FILE* stream, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = writeFormatted(stream, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+extern "C" int printf(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = writeFormatted(stdout, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+// What _FORTIFY_SOURCE makes of printf and fprintf.
+extern "C" int __printf_chk(int /*flag*/, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = writeFormatted(stdout, format, arguments);
+    va_end(arguments);
+    return written;
+}
+
+extern "C" int __fprintf_chk(FILE* stream, int /*flag*/, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    const int written = writeFormatted(stream, format, arguments);
+    va_end(arguments);
+    return written;
+}
