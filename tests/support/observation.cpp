@@ -44,7 +44,8 @@ Observation watch(const RunningProgram& program, int captures)
         // Spread over about a second, and at least one frame apart however slow the frames come,
         // so that a picture that stays the same has been drawn again and not merely not yet.
         pause(0.04);
-        waitForNewFrames(program, 1, 5.0);
+        // No frame in seconds: the program has stopped drawing, and more captures would only wait.
+        if (waitForNewFrames(program, 1, 5.0) == 0 && i > 0) break;
         const Frame frame = capture(program);
         seen.mostLitBetween = std::max(seen.mostLitBetween, litBetweenCoreAndRing(frame));
         seen.leastLitArea = std::min(seen.leastLitArea, frame.countLit());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/observation.h"
 #include "support/running_program.h"
 
 // A test that starts the real program in SetUp and leaves nothing running after it, however it
@@ -12,6 +13,9 @@ protected:
     {
         program = startProgram();
         ASSERT_NE(program.window, 0u) << program.whyNoWindow;
+        // A program that shows its window but stops drawing would make every wait below run out.
+        ASSERT_EQ(waitForNewFrames(program, 2, program.windowTimeoutSeconds), 2)
+            << "the program draws no new frames";
     }
     void TearDown() override { cleanUp(program); }
 
