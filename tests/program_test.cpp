@@ -47,15 +47,7 @@ TEST(ProgramPlacement, GeometryOnTheCommandLinePlacesTheWindow)
 
 TEST_F(ProgramTest, OpensATitledWindowOf400By400)
 {
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(program.display, program.window, &attributes);
-    EXPECT_EQ(attributes.width, 400);
-    EXPECT_EQ(attributes.height, 400);
-    char* name = nullptr;
-    ASSERT_NE(XFetchName(program.display, program.window, &name), 0);
-    EXPECT_STREQ(name, "QMV612 - Skelvane");
-    XFree(name);
-    EXPECT_GT(capture(program).countLit(), 5000) << "the scene should be drawn";
+    expectTitledWindowOf400By400(program);
 }
 
 TEST_F(ProgramTest, ClosingTheWindowEndsTheProgramWithStatusZero)

@@ -10,15 +10,7 @@ namespace {
 
 TEST(Surroundings, AFailingStandardOutputChangesNothingElse)
 {
-    const struct {
-        const char* name;
-        OutputTo output;
-    } cases[] = {
-        {"stdout closed", OutputTo::closed},
-        {"stdout a pipe with no reader", OutputTo::brokenPipe},
-        {"stdout a full device", OutputTo::fullDevice},
-    };
-    for (const auto& c : cases) {
+    for (const FailingOutput& c : failingOutputs) {
         SCOPED_TRACE(c.name);
         Launch launch;
         launch.output = c.output;

@@ -115,6 +115,19 @@ Box coreExtent(const RunningProgram& program, int captures)
     return box;
 }
 
+void expectTitledWindowOf400By400(const RunningProgram& program)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(program.display, program.window, &attributes);
+    EXPECT_EQ(attributes.width, 400);
+    EXPECT_EQ(attributes.height, 400);
+    char* name = nullptr;
+    ASSERT_NE(XFetchName(program.display, program.window, &name), 0);
+    EXPECT_STREQ(name, "QMV612 - Skelvane");
+    XFree(name);
+    EXPECT_GT(capture(program).countLit(), 5000) << "the scene should be drawn";
+}
+
 void expectCoreRoundAndCentred(const RunningProgram& program, int width, int height)
 {
     const Frame frame = capture(program);

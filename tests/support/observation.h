@@ -41,6 +41,9 @@ struct Box {
 
 Box coreExtent(const RunningProgram& program, int captures = 24);
 
+// Expects the window titled "QMV612 - Skelvane", 400 x 400 and with the scene drawn in it.
+void expectTitledWindowOf400By400(const RunningProgram& program);
+
 // Expects the core round, centred and of its size in a window of this size: what a missed or
 // wrong reshape would spoil. Chaos mode must be off.
 void expectCoreRoundAndCentred(const RunningProgram& program, int width, int height);

@@ -34,6 +34,12 @@
 
 extern char** environ;
 
+const FailingOutput failingOutputs[3] = {
+    {"stdout closed", OutputTo::closed},
+    {"stdout a pipe with no reader", OutputTo::brokenPipe},
+    {"stdout a full device", OutputTo::fullDevice},
+};
+
 const char* const expectedInstructions =
     "\n\nInstructions for QMV612 A3 Ostrel Animation:\n"
     "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n"

@@ -19,6 +19,13 @@ enum class OutputTo {
     fullDevice,  // /dev/full, where every write fails
 };
 
+// The ways standard output can fail the program, each named for a test's trace.
+struct FailingOutput {
+    const char* name;
+    OutputTo output;
+};
+extern const FailingOutput failingOutputs[3];
+
 // The four texts the program prints before its window opens.
 extern const char* const expectedInstructions;
 

@@ -122,15 +122,7 @@ TEST_F(WineProgramTest, PrintsTheFourTextsWithCrlfBeforeItsWindowAndNothingOnSta
 TEST_F(WineProgramTest, OpensItsTitledWindowWithA400By400ClientAreaAndAnimates)
 {
     // Wine leaves the frame to the window manager, so the X window is the client area.
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(program.display, program.window, &attributes);
-    EXPECT_EQ(attributes.width, 400);
-    EXPECT_EQ(attributes.height, 400);
-    char* name = nullptr;
-    ASSERT_NE(XFetchName(program.display, program.window, &name), 0);
-    EXPECT_STREQ(name, "QMV612 - Skelvane");
-    XFree(name);
-    EXPECT_GT(capture(program).countLit(), 5000) << "the scene should be drawn";
+    expectTitledWindowOf400By400(program);
     EXPECT_EQ(waitForNewFrames(program, 10), 10) << "it should animate";
     EXPECT_EQ(closeWindow(program, closeTimeout), 0);
 }
@@ -172,15 +164,7 @@ TEST_F(WineProgramTest, AltF4EndsItWithStatusZero)
 // No guard of standard streams is built for Windows: what Wine makes of a failing stdout.
 TEST_F(WineTest, AFailingStandardOutputChangesNothingElse)
 {
-    const struct {
-        const char* name;
-        OutputTo output;
-    } cases[] = {
-        {"stdout closed", OutputTo::closed},
-        {"stdout a pipe with no reader", OutputTo::brokenPipe},
-        {"stdout a full device", OutputTo::fullDevice},
-    };
-    for (const auto& c : cases) {
+    for (const FailingOutput& c : failingOutputs) {
         SCOPED_TRACE(c.name);
         RunningProgram program = start(c.output);
         EXPECT_NE(program.window, 0u) << "the window never appeared";
