@@ -1,0 +1,105 @@
+#pragma once
+
+// What the program is held to, written out here once rather than read from its sources: every
+// suite, whichever way it runs the program, and every document test compares against these.
+
+#include <array>
+#include <string_view>
+
+namespace facts {
+
+constexpr std::string_view windowTitle = "QMV612 - Skelvane";
+constexpr int windowWidth = 400;
+constexpr int windowHeight = 400;
+
+// The four instruction texts, in order, as the program writes them, and all of them in one piece.
+constexpr std::array<std::string_view, 4> instructionTexts{
+    "\n\nInstructions for QMV612 A3 Ostrel Animation:\n",
+    "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n",
+    "\n\nUse 'd' or 'D' to togle the depth buffer\n\n",
+    "'c' or 'C' toggles chaos mode\n\n",
+};
+constexpr std::string_view instructions =
+    "\n\nInstructions for QMV612 A3 Ostrel Animation:\n"
+    "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n"
+    "\n\nUse 'd' or 'D' to togle the depth buffer\n\n"
+    "'c' or 'C' toggles chaos mode\n\n";
+
+// The three switches, all on at start, and the keys that flip them.
+enum class Switch { colourClearing, depthClearing, chaos };
+
+struct SwitchKey {
+    Switch flips;
+    char lower, upper;
+    std::string_view name;  // as the documents name what it switches
+};
+
+constexpr std::array<SwitchKey, 3> switchKeys{{
+    {Switch::colourClearing, 'a', 'A', "colour buffer"},
+    {Switch::depthClearing, 'd', 'D', "depth buffer"},
+    {Switch::chaos, 'c', 'C', "chaos mode"},
+}};
+
+// The switches as a record, named so that a test never passes a row of bare booleans.
+struct Switches {
+    bool colourClearing = true;
+    bool depthClearing = true;
+    bool chaos = true;
+
+    bool operator==(const Switches& other) const
+    {
+        return colourClearing == other.colourClearing && depthClearing == other.depthClearing &&
+               chaos == other.chaos;
+    }
+};
+
+// What one key does to the switches: a switch key flips its own, every other key nothing.
+constexpr Switches afterKey(Switches on, unsigned char key)
+{
+    for (const SwitchKey& k : switchKeys) {
+        if (key != static_cast<unsigned char>(k.lower) &&
+            key != static_cast<unsigned char>(k.upper)) {
+            continue;
+        }
+        if (k.flips == Switch::colourClearing) on.colourClearing = !on.colourClearing;
+        if (k.flips == Switch::depthClearing) on.depthClearing = !on.depthClearing;
+        if (k.flips == Switch::chaos) on.chaos = !on.chaos;
+    }
+    return on;
+}
+
+// The angle advances a degree per idle run, and so per drawn frame, and wraps at a full turn.
+constexpr double degreesPerFrame = 1.0;
+constexpr double fullTurnDegrees = 360.0;
+
+struct Rgb {
+    double red, green, blue;
+};
+
+constexpr Rgb clearColour{0.0, 0.0, 0.0};
+constexpr double clearAlpha = 0.0;
+
+// The camera: a perspective of 60 degrees from (0, 0, 25) towards the origin, y up.
+constexpr double fieldOfViewDegrees = 60.0;
+constexpr double nearPlane = 1.0;
+constexpr double farPlane = 60.0;
+constexpr double eyeDistance = 25.0;
+
+// The core, and the ring's colours by group of three orbiters.
+constexpr Rgb coreSphereColour{1.0, 0.5, 0.0};
+constexpr Rgb coreCubeColour{1.0, 0.0, 0.0};
+constexpr std::array<Rgb, 10> groupColours{{
+    {1.0, 0.1, 0.7},  // pink
+    {1.0, 0.0, 1.0},  // magenta
+    {0.0, 0.0, 1.0},  // blue
+    {0.0, 0.5, 1.0},  // sky blue
+    {0.0, 1.0, 0.7},  // aquamarine
+    {0.0, 1.0, 0.0},  // green
+    {0.5, 1.0, 0.0},  // chartreuse
+    {1.0, 1.0, 0.0},  // yellow
+    {1.0, 0.5, 0.0},  // orange
+    {1.0, 0.0, 0.0},  // red
+}};
+constexpr int orbiterCount = 32;
+
+}  // namespace facts
