@@ -1,0 +1,159 @@
+#pragma once
+
+// "Run the program", whichever way it runs: the Linux binary, the installed package, the exe
+// under Wine, a page in a browser. A behaviour suite is written once against Launcher and Run, as
+// a TEST_P over `const Launcher*`, and every room instantiates it for its own launchers.
+// To add a launcher:
+//  1. Derive from Launcher. name() becomes the instantiation's suffix (letters, digits, _ only);
+//     cannot(need) says in a few words why it cannot meet a need, or returns "" if it can.
+//  2. start(options) returns a Run: on screen and drawing, or with failure() saying what happened
+//     instead. It never throws and never ends the test; the suites assert on started().
+//  3. Derive from Run. Suites guard every call a launcher may lack with SKIP_UNLESS_ABLE, which
+//     reports GTEST_SKIP with the launcher's reason, so such a member may simply fail.
+//  4. A Run owns all it started: its destructor ends the program and removes its files.
+//  5. Instantiate the shared suites (tests/program/*_suite.cpp) in the room's own test target.
+// Nothing here is X's: a launcher that drives a browser implements the same two classes.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/exit_status.h"
+#include "harness/frame.h"
+
+// Where the program's standard output goes for a run.
+enum class OutputTo {
+    file,        // a file the test reads
+    pipe,        // a pipe the test reads
+    fullPipe,    // a pipe already full when the program starts, so that its first write blocks
+    closed,      // descriptor 1 closed, as `>&-` leaves it
+    brokenPipe,  // a pipe whose reader is already gone
+    fullDevice,  // /dev/full, where every write fails
+};
+
+// The ways standard output can fail the program, each named for a test's trace.
+struct FailingOutput {
+    const char* name;
+    OutputTo output;
+};
+extern const FailingOutput failingOutputs[3];
+
+// What a suite may ask that not every launcher can give.
+enum class Need {
+    toolkitArguments,        // a command line handed to the toolkit, such as -geometry
+    failingStandardOutput,   // standard output closed, broken or full
+    blockingStandardOutput,  // a full pipe as standard output, and seeing the program block on it
+    windowPosition,          // where the toolkit placed the window on the screen
+};
+
+// Keys that are not characters, named as a keyboard names them.
+enum class Key { space, escape, enter, tab, backspace, f1, f4 };
+
+// Keys held down around a press: Shift for capitals, Alt for Alt+F4.
+struct Modifiers {
+    bool shift = false;
+    bool alt = false;
+};
+
+struct Size {
+    int width = 0, height = 0;
+};
+
+struct Position {
+    int x = 0, y = 0;
+};
+
+struct Options {
+    std::vector<std::string> arguments;  // handed to the program, such as {"-geometry", "+9+9"}
+    OutputTo output = OutputTo::file;
+    bool waitForWindow = true;  // false: return as soon as it is started (see Run::waitForWindow)
+};
+
+// One run of the program. Waits end at once when the program ends, and say so in failure().
+class Run {
+public:
+    Run() = default;
+    virtual ~Run() = default;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    Run(Run&&) = delete;
+    Run& operator=(Run&&) = delete;
+
+    // Whether its window is on screen and has drawn a frame; if not, what happened instead.
+    virtual bool started() const = 0;
+    virtual std::string failure() const = 0;
+    // For a run started with waitForWindow false: waits until started() (or it cannot be).
+    virtual bool waitForWindow() = 0;
+    // Whether a window of the program's exists yet, shown or not.
+    virtual bool anyWindowExists() = 0;
+    // Waits until the program is blocked writing to a full standard output, before any window
+    // is shown; false, with failure() set, if it is not.
+    virtual bool waitUntilBlockedWritingOutput(double timeoutSeconds) = 0;
+
+    // Everything written to standard output (or the console) so far, and what it held when the
+    // window first appeared; for a full pipe, reading makes room.
+    virtual std::string standardOutput() = 0;
+    virtual std::string outputAtFirstSight() const = 0;
+    virtual std::string standardError() = 0;
+
+    virtual std::string title() = 0;
+    virtual Size size() = 0;  // of the area the program draws in
+    virtual Position positionAtFirstSight() const = 0;
+
+    // Waits until the program has drawn `frames` new frames or the timeout passes; how many.
+    virtual int waitForNewFrames(int frames, double timeoutSeconds) = 0;
+    virtual Frame capture() = 0;
+
+    virtual void typeCharacter(char character) = 0;  // Shift held for a capital
+    virtual void typeKey(Key key, Modifiers held) = 0;
+    // Asks for a new size and waits until the window has it.
+    virtual bool resize(Size size) = 0;
+
+    virtual bool isRunning() = 0;
+    // Closes the window as a window manager does and waits, as long as this launcher needs, for
+    // the program to end.
+    virtual ExitStatus close() = 0;
+    virtual ExitStatus waitForExit() = 0;
+};
+
+class Launcher {
+public:
+    Launcher() = default;
+    virtual ~Launcher() = default;
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+    Launcher(Launcher&&) = delete;
+    Launcher& operator=(Launcher&&) = delete;
+
+    virtual std::string name() const = 0;
+    virtual std::string cannot(Need need) const = 0;
+    virtual std::unique_ptr<Run> start(const Options& options) const = 0;
+};
+
+// Names each instantiation after its launcher.
+std::string launcherName(const testing::TestParamInfo<const Launcher*>& info);
+
+// Skips the test, with the launcher's reason, when the launcher cannot meet the need.
+#define SKIP_UNLESS_ABLE(launcher, need)                                          \
+    do {                                                                          \
+        const std::string whyNot = (launcher).cannot(need);                       \
+        if (!whyNot.empty()) GTEST_SKIP() << (launcher).name() << ": " << whyNot; \
+    } while (false)
+
+// A suite run for each launcher it is instantiated over.
+class LauncherTest : public testing::TestWithParam<const Launcher*> {
+protected:
+    const Launcher& launcher() const { return *GetParam(); }
+};
+
+// One run started before each test and ended after it, however the test ends. A run that shows
+// its window but stops drawing would make every wait run out: SetUp fails it at once.
+class StartedRunTest : public LauncherTest {
+protected:
+    void SetUp() override;
+    void TearDown() override { run.reset(); }
+
+    std::unique_ptr<Run> run;
+};
