@@ -103,8 +103,12 @@ public:
     virtual std::string asCarried(std::string_view written) const { return std::string(written); }
 };
 
-// Names each instantiation after its launcher.
+// Names each instantiation after its launcher, and shows the launcher by name in messages.
 std::string launcherName(const testing::TestParamInfo<const Launcher*>& info);
+inline void PrintTo(const Launcher* launcher, std::ostream* out)
+{
+    *out << launcher->name();
+}
 
 // Skips the test, with the launcher's reason, when the launcher cannot meet the need.
 #define SKIP_UNLESS_ABLE(launcher, need)                                          \

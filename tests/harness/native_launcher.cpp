@@ -31,6 +31,6 @@ std::unique_ptr<XRun> NativeLauncher::startX(const Options& options,
 
 const NativeLauncher& builtProgram()
 {
-    static const NativeLauncher launcher("built", SKELVANE_EXECUTABLE);
+    static const NativeLauncher launcher("built_program", SKELVANE_EXECUTABLE);
     return launcher;
 }
