@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "gl/scene_math.h"
+#include "gl/test_window.h"
+#include "harness/frame.h"
 #include "render/camera.h"
 #include "render/scene.h"
 #include "shell/animation_state.h"
-#include "harness/frame.h"
-#include "gl/scene_math.h"
-#include "gl/test_window.h"
 
 namespace {
 
@@ -85,7 +85,9 @@ bool unobstructed(double angle, bool chaos, int orbiter)
 {
     constexpr double orbiterBound = 1.2;     // the tori's outer edge
     constexpr double coreBound = 3.4641016;  // the cube's corners
-    const auto distanceFromEye = [](Vec3 p) { return std::hypot(p.x, p.y, p.z - facts::eyeDistance); };
+    const auto distanceFromEye = [](Vec3 p) {
+        return std::hypot(p.x, p.y, p.z - facts::eyeDistance);
+    };
     const auto radiusOnScreen = [](double bound, double distance) {
         return bound / distance * (testWindowSize / 2.0) /
                std::tan(facts::fieldOfViewDegrees / 2.0 * 3.14159265358979 / 180.0);
@@ -116,7 +118,8 @@ Pixel pixelAt(const Frame& frame, WindowPoint point)
 
 std::vector<float> readDepth()
 {
-    std::vector<float> depth(static_cast<std::size_t>(testWindowSize * testWindowSize));
+    std::vector<float> depth(static_cast<std::size_t>(testWindowSize) *
+                             static_cast<std::size_t>(testWindowSize));
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, testWindowSize, testWindowSize, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     return depth;
@@ -125,7 +128,8 @@ std::vector<float> readDepth()
 // Depth is read bottom-up by OpenGL, frames top-down by X.
 float depthAt(const std::vector<float>& depth, int x, int y)
 {
-    return depth[static_cast<std::size_t>((testWindowSize - 1 - y) * testWindowSize + x)];
+    const auto row = static_cast<std::size_t>(testWindowSize - 1 - y);
+    return depth[row * static_cast<std::size_t>(testWindowSize) + static_cast<std::size_t>(x)];
 }
 
 class SceneTest : public testing::Test {
@@ -190,7 +194,8 @@ TEST_F(SceneTest, CoreStandsAxisAlignedAtTheCentre)
     EXPECT_NEAR(centre.red, 255, tolerance);
     EXPECT_NEAR(centre.green, 153, tolerance);
     EXPECT_NEAR(centre.blue, 0, tolerance);
-    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)), tolerance) << at({2.3, 0.0, 0.0});
+    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)), tolerance)
+        << at({2.3, 0.0, 0.0});
     EXPECT_TRUE(at({2.7, 0.0, 0.0}).isBlack()) << at({2.7, 0.0, 0.0});
     // The cube's front face corners stand out of the sphere; edge 4 ends at 2.
     EXPECT_EQ(at({1.9, 1.9, 2.0}), (Pixel{255, 0, 0}));
@@ -211,8 +216,7 @@ TEST_F(SceneTest, EachGroupWearsItsColourAtStart)
         const Pixel torus = pixelAt(frame, onScreen(0.0, true, first, {-1.0, 0.0, 0.2}));
         EXPECT_LE(shadeError(torus, groupColour(group)), tolerance) << torus;
         // ...which still wears the colour of whatever was drawn before it.
-        const Color before =
-            group == 0 ? colourOf(facts::coreCubeColour) : groupColour(group - 1);
+        const Color before = group == 0 ? colourOf(facts::coreCubeColour) : groupColour(group - 1);
         const Pixel icosahedron = pixelAt(frame, onScreen(0.0, true, first));
         EXPECT_LE(shadeError(icosahedron, before), tolerance) << icosahedron;
     }

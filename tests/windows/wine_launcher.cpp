@@ -52,8 +52,19 @@ public:
 
 }  // namespace
 
-std::string WineLauncher::cannot(Need /*need*/) const
+std::string WineLauncher::cannot(Need need) const
 {
+    switch (need) {
+    case Need::blockingStandardOutput:
+        return "the exe runs as a Windows process under wine and cmd, not as the group's leader "
+               "whose blocked write /proc shows";
+    case Need::windowPosition:
+        return "the X window is Wine's client area, and -geometry places the Windows frame "
+               "around it, its border and title bar further out";
+    case Need::toolkitArguments:
+    case Need::failingStandardOutput:
+        break;
+    }
     return {};
 }
 
@@ -63,8 +74,7 @@ std::unique_ptr<ProgramRun> WineLauncher::start(const Options& options) const
     // freeglut's Windows code reads DISPLAY, which Wine passes on, and complains on stderr, so
     // cmd clears it for the program alone; cmd's exit status is then the program's.
     launch.command = {"wine", "cmd", "/c", "set", "DISPLAY=&&", windowsPath(WINDOWS_EXE)};
-    launch.command.insert(launch.command.end(), options.arguments.begin(),
-                          options.arguments.end());
+    launch.command.insert(launch.command.end(), options.arguments.begin(), options.arguments.end());
     launch.environment = wineEnvironment;
     launch.output = options.output;
     launch.waitForWindow = options.waitForWindow;
