@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -84,6 +85,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
     return environment;
 }
 
+std::string readWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 ExitStatus statusOf(int waitStatus)
 {
     return WIFEXITED(waitStatus) ? ExitStatus::exitedWith(WEXITSTATUS(waitStatus))
@@ -146,16 +155,35 @@ ExitStatus ChildProcess::waitForExit(double timeoutSeconds)
     return status_;
 }
 
-bool ChildProcess::isBlockedWriting(int fd) const
+bool ChildProcess::isBlockedWritingTo(const std::string& file) const
 {
-    std::ostringstream path;
-    path << "/proc/" << pid_ << "/syscall";
-    std::ifstream in(path.str());
-    // "NUMBER ARG1 ..." while in a system call: a write to the descriptor that cannot return.
-    long number = -1;
-    std::string descriptor;
-    return in >> number >> descriptor && (number == SYS_write || number == SYS_writev) &&
-           std::strtol(descriptor.c_str(), nullptr, 16) == fd;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "PID (COMMAND) STATE PPID PGRP ...", the command perhaps with spaces or parentheses.
+        const std::string stat = readWhole(process.path() / "stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        long parent = 0;
+        long group = 0;
+        if (!(fields >> state >> parent >> group) || group != pid_) continue;
+        for (const fs::directory_entry& thread :
+             fs::directory_iterator(process.path() / "task", error)) {
+            // "NUMBER ARG1 ..." while in a system call: a write that cannot return.
+            std::istringstream call(readWhole(thread.path() / "syscall"));
+            long number = -1;
+            std::string descriptor;
+            if (!(call >> number >> descriptor) || (number != SYS_write && number != SYS_writev)) {
+                continue;
+            }
+            const fs::path fd = process.path() / "fd" /
+                                std::to_string(std::strtol(descriptor.c_str(), nullptr, 16));
+            if (fs::read_symlink(fd, error).string() == file) return true;
+        }
+    }
+    return false;
 }
 
 void ChildProcess::end()

@@ -147,11 +147,16 @@ int XClient::takeDrawnFrames() const
     return frames;
 }
 
-Size XClient::size() const
+Size XClient::sizeOf(Window window) const
 {
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, window_, &attributes);
+    XGetWindowAttributes(display_, window, &attributes);
     return {attributes.width, attributes.height};
+}
+
+Size XClient::size() const
+{
+    return sizeOf(window_);
 }
 
 void XClient::typeKeysym(unsigned long keysym, Modifiers held) const

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -65,6 +66,9 @@ OutputEnds openOutput(OutputTo output, const std::string& folder)
     case OutputTo::closed:
         break;
     }
+    std::error_code error;
+    const std::string self = "/proc/self/fd/" + std::to_string(ends.program.get());
+    ends.file = std::filesystem::read_symlink(self, error).string();
     return ends;
 }
 
@@ -185,7 +189,7 @@ bool XRun::waitUntilBlockedWritingOutput(double timeoutSeconds)
                 return true;
             }
             // A write to descriptor 1 that cannot return, as the pipe has no room.
-            if (process_.isBlockedWriting(STDOUT_FILENO)) return true;
+            if (process_.isBlockedWritingTo(outputEnds_.file)) return true;
             const std::vector<Window> windows = x_.newTopLevelWindows();
             if (std::any_of(windows.begin(), windows.end(),
                             [&](Window window) { return x_.isViewable(window); })) {
