@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "facts/program_facts.h"
@@ -41,30 +42,11 @@ AnimationState stateAt(float angle, facts::Switches on = {})
     return state;
 }
 
-// The switches with one or more of them off.
-facts::Switches chaosOff()
+// The switches with these of them off.
+facts::Switches switchedOff(std::initializer_list<bool facts::Switches::*> off)
 {
     facts::Switches on;
-    on.chaos = false;
-    return on;
-}
-facts::Switches colourClearingOff()
-{
-    facts::Switches on;
-    on.colourClearing = false;
-    return on;
-}
-facts::Switches depthClearingOff()
-{
-    facts::Switches on;
-    on.depthClearing = false;
-    return on;
-}
-facts::Switches neitherClearing()
-{
-    facts::Switches on;
-    on.colourClearing = false;
-    on.depthClearing = false;
+    for (bool facts::Switches::*which : off) on.*which = false;
     return on;
 }
 
@@ -141,9 +123,8 @@ TEST_F(SceneTest, LeavesTheModelViewMatrixAndStackAsItFoundThem)
 {
     for (const bool chaos : {true, false}) {
         for (const float angle : {0.0f, 1.0f, 45.0f, 217.0f, 359.0f}) {
-            facts::Switches on;
-            on.chaos = chaos;
-            animationState = stateAt(angle, on);
+            animationState =
+                stateAt(angle, chaos ? facts::Switches{} : switchedOff({&facts::Switches::chaos}));
             std::array<GLdouble, 16> before{};
             std::array<GLdouble, 16> after{};
             GLint depthBefore = 0;
@@ -163,7 +144,7 @@ TEST_F(SceneTest, LeavesTheModelViewMatrixAndStackAsItFoundThem)
 TEST_F(SceneTest, SameStateDrawsTheSamePicture)
 {
     const Frame first = renderFrame(stateAt(123.0f));
-    renderFrame(stateAt(7.0f, chaosOff()));
+    renderFrame(stateAt(7.0f, switchedOff({&facts::Switches::chaos})));
     const Frame again = renderFrame(stateAt(123.0f));
     EXPECT_GT(first.countLit(), 0);
     EXPECT_TRUE(first.pixels == again.pixels);
@@ -227,7 +208,7 @@ TEST_F(SceneTest, RingTurnsInTheScreenPlaneWithChaosOff)
     // At these angles every orbiter has swung back to 2 units in front of its anchor.
     for (const float angle : {45.0f, 90.0f, 135.0f, 315.0f}) {
         SCOPED_TRACE(testing::Message() << "angle " << angle);
-        const Frame flat = renderFrame(stateAt(angle, chaosOff()));
+        const Frame flat = renderFrame(stateAt(angle, switchedOff({&facts::Switches::chaos})));
         const Frame tumbling = renderFrame(stateAt(angle));
         int probedTumbling = 0;
         int movedAway = 0;
@@ -257,7 +238,8 @@ TEST_F(SceneTest, TrailsStayWhereTheNewFrameDrawsNothing)
     // Twice, so that both buffers hold the earlier frame whichever way swapping works.
     renderFrame(stateAt(0.0f));
     const Frame earlier = renderFrame(stateAt(0.0f));
-    const Frame trails = renderFrame(stateAt(20.0f, colourClearingOff()));
+    const Frame trails =
+        renderFrame(stateAt(20.0f, switchedOff({&facts::Switches::colourClearing})));
 
     int kept = 0;
     for (std::size_t i = 0; i < trails.pixels.size(); ++i) {
@@ -275,7 +257,8 @@ TEST_F(SceneTest, WithNeitherClearOnlyNearerSurfacesShow)
     renderFrame(stateAt(0.0f));
     const Frame earlier = renderFrame(stateAt(0.0f));
     const std::vector<float> earlierDepth = readDepth();
-    const Frame uncleared = renderFrame(stateAt(20.0f, neitherClearing()));
+    const Frame uncleared = renderFrame(stateAt(
+        20.0f, switchedOff({&facts::Switches::colourClearing, &facts::Switches::depthClearing})));
 
     int hidden = 0;
     for (int y = 0; y < testWindowSize; ++y) {
@@ -298,7 +281,8 @@ TEST_F(SceneTest, ClearingDepthChangesNothingWhileColourIsCleared)
         renderFrame(stateAt(angle + 90.0f));
         const Frame both = renderFrame(stateAt(angle));
         renderFrame(stateAt(angle + 90.0f));
-        const Frame colourOnly = renderFrame(stateAt(angle, depthClearingOff()));
+        const Frame colourOnly =
+            renderFrame(stateAt(angle, switchedOff({&facts::Switches::depthClearing})));
         EXPECT_TRUE(both.pixels == colourOnly.pixels) << "angle " << angle;
     }
 }
