@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The build by hand, as a newcomer or another distribution's packager does it, on a machine without
-# the tests' dependencies (hidden from CMake here): hand_build.sh SOURCE_DIR CXX_COMPILER
+# the tests' dependencies: hand_build.sh SOURCE_DIR CXX_COMPILER
+# Find modules of its own, absent/, answer for them as they would where nothing is installed.
 # The program configures, builds and installs, to a prefix and through DESTDIR; asking for the
 # tests stops at once and names the Debian packages that bring what they need.
 set -euo pipefail
@@ -8,8 +9,7 @@ source_dir=$1 compiler=$2
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-hidden=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON
-    -DCMAKE_CXX_COMPILER="$compiler")
+hidden=(-DCMAKE_MODULE_PATH="$(cd "$(dirname "$0")" && pwd)/absent" -DCMAKE_CXX_COMPILER="$compiler")
 log=$work/log
 
 fail() {
@@ -50,6 +50,9 @@ outside=$(cd "$work/stage" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 echo "The tests asked for without their dependencies"
 if cmake -S "$source_dir" -B "$work/with-tests" "${hidden[@]}" -DBUILD_TESTING=ON >"$log" 2>&1; then
     fail "the configure with -DBUILD_TESTING=ON succeeded without GoogleTest and X11"
+fi
+if grep -A1 '^CMake Error' "$log" | grep -q 'Could NOT find'; then
+    fail "the configure stops at a bare \"Could NOT find\""
 fi
 grep -qF 'sudo apt-get install libgtest-dev libx11-dev libxtst-dev libxdamage-dev' "$log" ||
     fail "the configure's error does not name the Debian packages to install"
