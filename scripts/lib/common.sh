@@ -1,4 +1,6 @@
-# Shared by the scripts: where things are, and installing what a fresh Debian machine lacks.
+# shellcheck shell=bash disable=SC2034
+# Shared by the scripts: where things are, and installing what a fresh Debian machine lacks. (The
+# package lists are for the scripts that source it: SC2034 cannot see them used.)
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
@@ -8,7 +10,9 @@ headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
 package_packages=(dpkg-dev build-essential debhelper file lintian)
 test_packages=(libgtest-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth valgrind apitrace
-    "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy)
+    "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy shellcheck)
+# The web build and its tests in Chromium.
+web_packages=(emscripten chromium chromium-driver nlohmann-json3-dev)
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
 ensure_packages() {
@@ -34,17 +38,45 @@ ensure_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# Configures and builds one build tree: build_tree DIR [cmake options...]
+# Prints the repository's bash scripts, relative to its root: those in scripts/, .ci/ and tests/
+# named *.sh or starting with a bash #! line.
+shell_scripts() {
+    local file
+    (cd "$repo_root" && find scripts .ci tests -type f | sort) | while IFS= read -r file; do
+        if [[ $file == *.sh ]] || head -n 1 "$repo_root/$file" | grep -q '^#!.*bash'; then
+            echo "$file"
+        fi
+    done
+}
+
+# Runs a command with its output kept in a log, shown only if it fails: logged LOG COMMAND...
+logged() {
+    local log=$1
+    shift
+    if ! "$@" >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "Failed: $*; its output is above and in $log" >&2
+        return 1
+    fi
+}
+
+# Configures and builds one build tree, quietly unless it fails: build_tree DIR [cmake options...]
 build_tree() {
     local dir=$1
     shift
-    cmake -S "$repo_root" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)" >/dev/null
+    mkdir -p "$dir"
+    logged "$dir/configure.log" cmake -S "$repo_root" -B "$dir" "$@"
+    logged "$dir/build.log" cmake --build "$dir" --parallel "$(nproc)"
 }
 
 # -noreset: by default Xvfb resets whenever its last client leaves and drops the connections that
 # arrive meanwhile, which on a busy machine were the next test's (or its program's) own.
 xvfb_screen=(-s "-screen 0 1280x1024x24 -noreset")
+
+# Runs a command in a fresh Xvfb: in_xvfb COMMAND [ARG]...
+in_xvfb() {
+    xvfb-run -a "${xvfb_screen[@]}" "$@"
+}
 
 # Prints the id of the program's window once it is on the display, waiting up to ten seconds.
 wait_for_window() {
@@ -55,15 +87,6 @@ wait_for_window() {
         sleep 0.1
     done
     return 1
-}
-
-# Runs a bash script in a fresh Xvfb, with wait_for_window defined in it: in_xvfb SCRIPT [ARG]...
-# (xvfb-run is a POSIX shell script, which drops exported bash functions on the way.)
-in_xvfb() {
-    local script=$1
-    shift
-    xvfb-run -a "${xvfb_screen[@]}" bash -c "$(declare -f wait_for_window)
-$script" bash "$@"
 }
 
 artwork_packages=(xvfb xauth x11-utils xdotool imagemagick)
@@ -77,23 +100,6 @@ record_frames() {
     build_tree "$repo_root/build/release" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DSKELVANE_TOOLS=ON
     SKELVANE_FRAME_DIR=$dir SKELVANE_FRAME_EVERY=$every SKELVANE_FRAME_LIMIT=$limit \
-        in_xvfb '
-        LD_PRELOAD=$1 "$2" >/dev/null &
-        pid=$!
-        limit=$3
-        shift 3
-        window=$(wait_for_window) || true
-        for _ in $(seq 3000); do
-            kept=$(find "$SKELVANE_FRAME_DIR" -name "frame-*.ppm" | wc -l)
-            if [ $# -ge 2 ] && [ "$kept" -ge "$2" ]; then
-                xdotool windowfocus --sync "$window" key "$1"
-                shift 2
-            fi
-            [ "$kept" -ge "$limit" ] && break
-            sleep 0.02
-        done
-        kill "$pid"
-        wait "$pid" 2>/dev/null || true
-    ' "$repo_root/build/release/tools/libframe_dump.so" "$repo_root/build/release/skelvane" \
-        "$limit" "$@"
+        in_xvfb "$repo_root/scripts/lib/keep_frames" "$repo_root/build/release/tools/libframe_dump.so" \
+        "$repo_root/build/release/skelvane" "$limit" "$@"
 }

@@ -1,4 +1,7 @@
-# Sourced after common.sh: freeglut for Windows from Debian's own source, and the cross-built zip.
+# shellcheck shell=bash disable=SC2034
+# Freeglut for Windows from Debian's own source, and the cross-built zip; brings common.sh along.
+# shellcheck source=common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # dpkg-source (dpkg-dev) unpacks Debian's source package with its patches.
 windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev)
@@ -12,22 +15,14 @@ windows_deps=$repo_root/build/windows-deps
 freeglut_prefix=$windows_deps/freeglut-$freeglut_debian_version
 windows_build=$repo_root/build/windows
 
-# Runs a command with its output kept in a log, shown only if it fails: logged LOG COMMAND...
-logged() {
-    local log=$1
-    shift
-    if ! "$@" >"$log" 2>&1; then
-        cat "$log" >&2
-        return 1
-    fi
-}
-
 # The Debian mirror this machine's apt uses for bookworm main (SKELVANE_DEBIAN_MIRROR overrides).
 debian_mirror() {
     if [ -n "${SKELVANE_DEBIAN_MIRROR:-}" ]; then
         echo "$SKELVANE_DEBIAN_MIRROR"
         return
     fi
+    # $(REPO_URI) is apt's placeholder, not the shell's.
+    # shellcheck disable=SC2016
     apt-get indextargets --format '$(REPO_URI)' 'Release: bookworm' 'Component: main' |
         sort -u | head -n 1
 }
@@ -102,6 +97,7 @@ package_windows() {
         -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON
     rm -f "$repo_root"/build/skelvane-*-win64.zip
-    cpack --config "$windows_build/CPackConfig.cmake" -B "$repo_root/build" >/dev/null
+    logged "$windows_build/cpack.log" cpack --config "$windows_build/CPackConfig.cmake" \
+        -B "$repo_root/build"
     ls "$repo_root"/build/skelvane-*-win64.zip
 }
