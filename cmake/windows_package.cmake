@@ -1,5 +1,6 @@
-# The Windows download, made by CPack (scripts/package-windows): skelvane-<version>-win64.zip,
-# holding the stripped skelvane.exe and the texts a download carries, with Windows line ends.
+# The Windows download, skelvane-<version>-win64.zip: what these rules install, stripped, zipped
+# by scripts/package-windows with make_reproducible_zip: skelvane.exe and the texts a download
+# carries, with Windows line ends.
 
 # Installs the text of SOURCE (its @VARIABLES@ filled in if CONFIGURE is given) as NAME in the
 # zip, with the CRLF line ends that Notepad and the like expect.
@@ -39,9 +40,3 @@ windows_text(${PROJECT_SOURCE_DIR}/data/windows/README.txt README.txt CONFIGURE)
 
 install(TARGETS skelvane RUNTIME DESTINATION .)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME skelvane)
-set(CPACK_PACKAGE_VENDOR "Skelvane developers")
-set(CPACK_PACKAGE_FILE_NAME skelvane-${PROJECT_VERSION}-win64)
-set(CPACK_STRIP_FILES ON)
-include(CPack)

@@ -46,6 +46,30 @@ source_date_epoch() {
     fi
 }
 
+# Copies this source tree to DEST, leaving out OUTPUT_DIR should it lie inside:
+#   copy_source_tree DEST OUTPUT_DIR
+# in a git checkout, the files git tracks or would (as they are in the working tree); elsewhere,
+# everything but the build folder.
+copy_source_tree() {
+    local dest=$1 out=$2 inside=
+    mkdir -p "$dest"
+    case $out/ in "$repo_root"/*) inside=${out#"$repo_root"/}/ ;; esac
+    if [ -e "$repo_root/.git" ] && command -v git >/dev/null; then
+        git -C "$repo_root" ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do
+                # Not what is deleted but not yet committed, nor the output folder.
+                if [ -e "$repo_root/$file" ] &&
+                    { [ -z "$inside" ] || [ "${file#"$inside"}" = "$file" ]; }; then
+                    printf '%s\0' "$file"
+                fi
+            done | tar -C "$repo_root" --null --files-from=- -cf -
+    else
+        local excludes=(--exclude=./.git --exclude=./build)
+        [ -n "$inside" ] && excludes+=("--exclude=./${inside%/}")
+        tar -C "$repo_root" "${excludes[@]}" -cf - .
+    fi | tar -C "$dest" -xf -
+}
+
 # Zips what SOURCE_DIR holds (paths relative to it) into ZIP_FILE, the same bytes from the same
 # files wherever and whenever it runs: make_reproducible_zip SOURCE_DIR ZIP_FILE
 # Entries in byte order of their paths, all dated $(source_date_epoch), modes 755 for folders and

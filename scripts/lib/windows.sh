@@ -94,14 +94,26 @@ build_freeglut() {
     touch "$stamp"
 }
 
-# Cross-builds skelvane.exe (statically linked, warnings fatal) in $windows_build and makes
-# build/skelvane-<version>-win64.zip from it; prints the zip's path.
+# Cross-builds skelvane.exe (statically linked, warnings fatal) and makes
+# skelvane-<version>-win64.zip from it, the same bytes from one commit wherever and whenever it
+# is built; prints the zip's path: package_windows [SOURCE_DIR BUILD_DIR OUTPUT_DIR]
+# (by default this tree, $windows_build and build/).
 package_windows() {
+    local source=${1:-$repo_root} build=${2:-$windows_build} out=${3:-$repo_root/build}
     build_freeglut
-    build_tree "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
+    # strip stamps this time into the PE header, where the link leaves none.
+    SOURCE_DATE_EPOCH=$(source_date_epoch)
+    export SOURCE_DATE_EPOCH
+    cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
         -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON
-    rm -f "$repo_root"/build/skelvane-*-win64.zip
-    cpack --config "$windows_build/CPackConfig.cmake" -B "$repo_root/build" >/dev/null
-    ls "$repo_root"/build/skelvane-*-win64.zip
+        -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON >/dev/null
+    cmake --build "$build" --parallel "$(nproc)" >/dev/null
+    local version stage
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    stage=$(mktemp -d)
+    cmake --install "$build" --strip --prefix "$stage/skelvane-$version-win64" >/dev/null
+    rm -f "$out"/skelvane-*-win64.zip
+    make_reproducible_zip "$stage" "$out/skelvane-$version-win64.zip"
+    rm -rf "$stage"
+    echo "$out/skelvane-$version-win64.zip"
 }
