@@ -71,7 +71,15 @@ fetch_freeglut_source() {
 # Cross-builds freeglut as a static library for Windows into $freeglut_prefix, once.
 build_freeglut() {
     local stamp=$freeglut_prefix/.built
-    [ -f "$stamp" ] && return 0
+    if [ ! -f "$stamp" ]; then
+        compile_freeglut
+        touch "$stamp"
+    fi
+    install_freeglut_notices
+}
+
+# Cross-builds and installs freeglut into $freeglut_prefix.
+compile_freeglut() {
     fetch_freeglut_source
     local source=$windows_deps/freeglut-source
     local build=$windows_deps/freeglut-build log=$windows_deps/freeglut-build.log
@@ -89,9 +97,16 @@ build_freeglut() {
     # Its own warnings are freeglut's business: they stay in the log.
     logged "$log" cmake --build "$build" --parallel "$(nproc)"
     logged "$log" cmake --install "$build"
-    # Its licence asks to go with every copy, so the zip carries it.
-    install -D -m 644 "$source/COPYING" "$freeglut_prefix/share/doc/freeglut/COPYING"
-    touch "$stamp"
+}
+
+# freeglut's licence, and the notice of the X code it copies into src/util/xparsegeometry_repl.c
+# (the comment from its copyright line), ask to go with every copy: the zip carries both.
+install_freeglut_notices() {
+    local source=$windows_deps/freeglut-source docs=$freeglut_prefix/share/doc/freeglut
+    [ -f "$docs/COPYING" ] && [ -f "$docs/NOTICE-xparsegeometry" ] && return 0
+    install -D -m 644 "$source/COPYING" "$docs/COPYING"
+    sed -n '/^Copyright 1985/,/^\*\//p' "$source/src/util/xparsegeometry_repl.c" | sed '$d' \
+        >"$docs/NOTICE-xparsegeometry"
 }
 
 # Cross-builds skelvane.exe (statically linked, warnings fatal) and makes
