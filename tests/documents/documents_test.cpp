@@ -47,7 +47,7 @@ const std::string sizeInProse =
     R"((\d+) ?(?:x|×) ?(\d+) (?:window|client area)|opens at (\d+) ?(?:x|×) ?(\d+))";
 
 // The web page would join as {"WebPage", <its index.html>, Form::html, "", "",
-// R"(<title>([^<]*)</title>)", R"(id="canvas" width="(\d+)" height="(\d+)")"}.
+// R"re(<title>([^<]*)</title>)re", R"re(id="canvas" width="(\d+)" height="(\d+)")re"}.
 const std::vector<Document> documents = {
     {"ManualPage", fs::path(SOURCE_DIR) / "data/skelvane.6", Form::manualPage, "KEYS", "OPTIONS",
      titledInProse, sizeInProse},
