@@ -116,9 +116,6 @@ install_freeglut_notices() {
 package_windows() {
     local source=${1:-$repo_root} build=${2:-$windows_build} out=${3:-$repo_root/build}
     build_freeglut
-    # strip stamps this time into the PE header, where the link leaves none.
-    SOURCE_DATE_EPOCH=$(source_date_epoch)
-    export SOURCE_DATE_EPOCH
     cmake -S "$source" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
         -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" -DCMAKE_BUILD_TYPE=Release \
         -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON >/dev/null
@@ -126,7 +123,9 @@ package_windows() {
     local version stage
     version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
     stage=$(mktemp -d)
-    cmake --install "$build" --strip --prefix "$stage/skelvane-$version-win64" >/dev/null
+    # strip stamps this time into the PE header, where the link leaves none.
+    SOURCE_DATE_EPOCH=$(source_date_epoch) \
+        cmake --install "$build" --strip --prefix "$stage/skelvane-$version-win64" >/dev/null
     rm -f "$out"/skelvane-*-win64.zip
     make_reproducible_zip "$stage" "$out/skelvane-$version-win64.zip"
     rm -rf "$stage"
