@@ -47,7 +47,8 @@ endif()
 # Parts of mingw-w64's runtime are linked into the exe, and their terms ask for their notices.
 if(MINGW)
   windows_text(${PROJECT_SOURCE_DIR}/data/windows/LICENSE-mingw-w64.txt LICENSE-mingw-w64.txt)
-  string(APPEND windows_licences "  LICENSE-mingw-w64.txt the parts of mingw-w64's runtime linked into\n"
+  string(APPEND windows_licences
+    "  LICENSE-mingw-w64.txt the parts of mingw-w64's runtime linked into\n"
     "                        skelvane.exe\n")
 endif()
 set(windows_title "Skelvane ${PROJECT_VERSION} for 64-bit Windows")

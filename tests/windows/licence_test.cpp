@@ -13,8 +13,7 @@
 
 #if !defined(UNPACKED_DIR) || !defined(PACKAGE_FOLDER) || !defined(WINDOWS_LINK_MAP) || \
     !defined(MINGW_COPYRIGHT)
-#error \
-    "the unpacked zip, the Windows build's link map and Debian's mingw-w64 copyright file must be given"
+#error "the unpacked zip, the link map and Debian's mingw-w64 copyright file must be given"
 #endif
 
 namespace {
