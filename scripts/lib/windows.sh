@@ -1,7 +1,8 @@
 # Sourced after common.sh: freeglut for Windows from Debian's own source, and the cross-built zip.
 
-# dpkg-source (dpkg-dev) unpacks Debian's source package with its patches.
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev)
+# dpkg-source (dpkg-dev) unpacks Debian's source package with its patches; zip makes the zip, and
+# unzip's zipinfo shows the tests its entries.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev zip unzip)
 # Without recommends, as ensure_packages installs everything: Wine's would bring ~90 packages that
 # a run in Xvfb does not need.
 wine_packages=(wine64 wine)
