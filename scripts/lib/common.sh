@@ -60,6 +60,65 @@ logged() {
     fi
 }
 
+# The time a build of this tree stamps on what it makes: the last commit's, or outside git the
+# latest entry of debian/changelog, so one commit gives the same bytes wherever and whenever.
+source_date_epoch() {
+    if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+        echo "$SOURCE_DATE_EPOCH"
+    elif [ -e "$repo_root/.git" ] && command -v git >/dev/null; then
+        git -C "$repo_root" log -1 --format=%ct
+    else
+        dpkg-parsechangelog -l "$repo_root/debian/changelog" -STimestamp
+    fi
+}
+
+# Copies this source tree to DEST, leaving out OUTPUT_DIR should it lie inside:
+#   copy_source_tree DEST OUTPUT_DIR
+# in a git checkout, the files git tracks or would (as they are in the working tree); elsewhere,
+# everything but the build folder.
+copy_source_tree() {
+    local dest=$1 out=$2 inside=
+    mkdir -p "$dest"
+    case $out/ in "$repo_root"/*) inside=${out#"$repo_root"/}/ ;; esac
+    if [ -e "$repo_root/.git" ] && command -v git >/dev/null; then
+        git -C "$repo_root" ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' file; do
+                # Not what is deleted but not yet committed, nor the output folder.
+                if [ -e "$repo_root/$file" ] &&
+                    { [ -z "$inside" ] || [ "${file#"$inside"}" = "$file" ]; }; then
+                    printf '%s\0' "$file"
+                fi
+            done | tar -C "$repo_root" --null --files-from=- -cf -
+    else
+        local excludes=(--exclude=./.git --exclude=./build)
+        [ -n "$inside" ] && excludes+=("--exclude=./${inside%/}")
+        tar -C "$repo_root" "${excludes[@]}" -cf - .
+    fi | tar -C "$dest" -xf -
+}
+
+# Zips what SOURCE_DIR holds (paths relative to it) into ZIP_FILE, the same bytes from the same
+# files wherever and whenever it runs: make_reproducible_zip SOURCE_DIR ZIP_FILE
+# Entries in byte order of their paths, all dated $(source_date_epoch), modes 755 for folders and
+# executables and 644 for the rest, no owner or extra time fields.
+make_reproducible_zip() {
+    local source=$1 zip_file=$2 stage epoch
+    ensure_packages zip
+    epoch=$(source_date_epoch)
+    mkdir -p "$(dirname "$zip_file")"
+    zip_file=$(cd "$(dirname "$zip_file")" && pwd)/$(basename "$zip_file")
+    stage=$(mktemp -d)
+    cp -R "$source/." "$stage/"
+    find "$stage" -type d -exec chmod 755 {} +
+    find "$stage" -type f -perm -u+x -exec chmod 755 {} +
+    find "$stage" -type f ! -perm -u+x -exec chmod 644 {} +
+    find "$stage" -exec touch -h -d "@$epoch" {} +
+    rm -f "$zip_file"
+    # zip writes local time in its DOS dates; -X leaves out owners and extra times.
+    (cd "$stage" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort |
+        TZ=UTC0 zip -X -q -@ "$zip_file")
+    rm -rf "$stage"
+}
+
 # Configures and builds one build tree, quietly unless it fails: build_tree DIR [cmake options...]
 build_tree() {
     local dir=$1

@@ -3,8 +3,9 @@
 # shellcheck source=common.sh
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# dpkg-source (dpkg-dev) unpacks Debian's source package with its patches.
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev)
+# dpkg-source (dpkg-dev) unpacks Debian's source package with its patches; zip makes the zip, and
+# unzip's zipinfo shows the tests its entries.
+windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev zip unzip)
 # Without recommends, as ensure_packages installs everything: Wine's would bring ~90 packages that
 # a run in Xvfb does not need.
 wine_packages=(wine64 wine)
@@ -66,7 +67,15 @@ fetch_freeglut_source() {
 # Cross-builds freeglut as a static library for Windows into $freeglut_prefix, once.
 build_freeglut() {
     local stamp=$freeglut_prefix/.built
-    [ -f "$stamp" ] && return 0
+    if [ ! -f "$stamp" ]; then
+        compile_freeglut
+        touch "$stamp"
+    fi
+    install_freeglut_notices
+}
+
+# Cross-builds and installs freeglut into $freeglut_prefix.
+compile_freeglut() {
     fetch_freeglut_source
     local source=$windows_deps/freeglut-source
     local build=$windows_deps/freeglut-build log=$windows_deps/freeglut-build.log
@@ -84,20 +93,38 @@ build_freeglut() {
     # Its own warnings are freeglut's business: they stay in the log.
     logged "$log" cmake --build "$build" --parallel "$(nproc)"
     logged "$log" cmake --install "$build"
-    # Its licence asks to go with every copy, so the zip carries it.
-    install -D -m 644 "$source/COPYING" "$freeglut_prefix/share/doc/freeglut/COPYING"
-    touch "$stamp"
 }
 
-# Cross-builds skelvane.exe (statically linked, warnings fatal) in $windows_build and makes
-# build/skelvane-<version>-win64.zip from it; prints the zip's path.
+# freeglut's licence, and the notice of the X code it copies into src/util/xparsegeometry_repl.c
+# (the comment from its copyright line), ask to go with every copy: the zip carries both.
+install_freeglut_notices() {
+    local source=$windows_deps/freeglut-source docs=$freeglut_prefix/share/doc/freeglut
+    [ -f "$docs/COPYING" ] && [ -f "$docs/NOTICE-xparsegeometry" ] && return 0
+    install -D -m 644 "$source/COPYING" "$docs/COPYING"
+    sed -n '/^Copyright 1985/,/^\*\//p' "$source/src/util/xparsegeometry_repl.c" | sed '$d' \
+        >"$docs/NOTICE-xparsegeometry"
+}
+
+# Cross-builds skelvane.exe (statically linked, warnings fatal) and makes
+# skelvane-<version>-win64.zip from it, the same bytes from one commit wherever and whenever it
+# is built; prints the zip's path: package_windows [SOURCE_DIR BUILD_DIR OUTPUT_DIR]
+# (by default this tree, $windows_build and build/).
 package_windows() {
+    local source=${1:-$repo_root} build=${2:-$windows_build} out=${3:-$repo_root/build}
     build_freeglut
-    build_tree "$windows_build" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
-        -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" -DCMAKE_BUILD_TYPE=Release \
-        -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON
-    rm -f "$repo_root"/build/skelvane-*-win64.zip
-    logged "$windows_build/cpack.log" cpack --config "$windows_build/CPackConfig.cmake" \
-        -B "$repo_root/build"
-    ls "$repo_root"/build/skelvane-*-win64.zip
+    mkdir -p "$build"
+    logged "$build/configure.log" cmake -S "$source" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" \
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON
+    logged "$build/build.log" cmake --build "$build" --parallel "$(nproc)"
+    local version stage
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    stage=$(mktemp -d)
+    # strip stamps this time into the PE header, where the link leaves none.
+    SOURCE_DATE_EPOCH=$(source_date_epoch) logged "$build/install.log" \
+        cmake --install "$build" --strip --prefix "$stage/skelvane-$version-win64"
+    rm -f "$out"/skelvane-*-win64.zip
+    make_reproducible_zip "$stage" "$out/skelvane-$version-win64.zip"
+    rm -rf "$stage"
+    echo "$out/skelvane-$version-win64.zip"
 }

@@ -125,7 +125,8 @@ std::string join(const std::vector<std::string>& words)
 
 TEST(WindowsZip, HoldsTheExeAndTheTextsOfTheDownload)
 {
-    std::set<std::string> expected = {"skelvane.exe", "README.txt", "LICENSE-freeglut.txt"};
+    std::set<std::string> expected = {"skelvane.exe", "README.txt", "LICENSE-freeglut.txt",
+                                      "LICENSE-mingw-w64.txt"};
     if (fs::exists(fs::path(SOURCE_DIR) / "LICENSE")) expected.insert("LICENSE.txt");
     std::set<std::string> entries;
     for (const auto& entry : fs::directory_iterator(UNPACKED_DIR)) {
