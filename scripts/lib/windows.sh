@@ -107,10 +107,9 @@ install_freeglut_notices() {
 
 # Cross-builds skelvane.exe (statically linked, warnings fatal) and makes
 # skelvane-<version>-win64.zip from it, the same bytes from one commit wherever and whenever it
-# is built; prints the zip's path: package_windows [SOURCE_DIR BUILD_DIR OUTPUT_DIR]
-# (by default this tree, $windows_build and build/).
+# is built; prints the zip's path: package_windows SOURCE_DIR BUILD_DIR OUTPUT_DIR
 package_windows() {
-    local source=${1:-$repo_root} build=${2:-$windows_build} out=${3:-$repo_root/build}
+    local source=$1 build=$2 out=$3
     build_freeglut
     mkdir -p "$build"
     logged "$build/configure.log" cmake -S "$source" -B "$build" \

@@ -57,7 +57,7 @@ const std::vector<Document> documents = {
      "All three are on at start", titledInProse, sizeInProse},
 };
 
-// The name in a failure's report, not the bytes.
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for.
 void PrintTo(const Document& document, std::ostream* out)
 {
     *out << document.name;
@@ -76,7 +76,7 @@ std::string readerText(const Document& document)
         // ASCII, no hyphenation and lines as long as need be, so that no phrase is broken.
         const CommandResult page = runCommand(GROFF " -man -Tascii -rHY=0 -rLL=500n -P-cbou " +
                                               shellQuoted(document.path) + " 2>&1");
-        EXPECT_EQ(page.status, 0) << page.output;
+        EXPECT_EQ(page.status, ExitStatus::exitedWith(0)) << page.output;
         text = page.output;
     } else {
         text = readFile(document.path);
@@ -166,7 +166,8 @@ TEST_P(DocumentTest, NamesEachSwitchKeyWithItsOwnSwitchAndNoOtherKey)
 {
     if (GetParam().keysFrom.empty()) GTEST_SKIP() << "it names no keys";
     const std::vector<KeyEntry> entries = keyEntries(GetParam(), text);
-    std::set<std::string> documented, expected;
+    std::set<std::string> documented;
+    std::set<std::string> expected;
     for (const KeyEntry& entry : entries) documented.insert({entry.lower, entry.upper});
     for (const facts::SwitchKey& key : facts::switchKeys) expected.insert({key.lower, key.upper});
     EXPECT_EQ(documented, expected) << "the letters of the keys";

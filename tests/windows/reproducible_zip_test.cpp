@@ -26,7 +26,7 @@ struct ZipEntry {
 std::vector<ZipEntry> entriesOf(const std::string& zip)
 {
     const CommandResult listing = runCommand("TZ=UTC0 zipinfo -T -l " + shellQuoted(zip));
-    EXPECT_EQ(listing.status, 0) << listing.output;
+    EXPECT_EQ(listing.status, ExitStatus::exitedWith(0)) << listing.output;
     std::vector<ZipEntry> entries;
     std::istringstream lines(listing.output);
     for (std::string line; std::getline(lines, line);) {
@@ -49,7 +49,7 @@ std::time_t sourceDateEpoch()
     const CommandResult epoch =
         runCommand("bash -c 'source \"$1\"/scripts/lib/common.sh && source_date_epoch' bash " +
                    shellQuoted(SOURCE_DIR));
-    EXPECT_EQ(epoch.status, 0) << epoch.output;
+    EXPECT_EQ(epoch.status, ExitStatus::exitedWith(0)) << epoch.output;
     return static_cast<std::time_t>(std::stoll(epoch.output));
 }
 
