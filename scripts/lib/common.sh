@@ -34,6 +34,41 @@ ensure_packages() {
         apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The time a build of this tree stamps on what it makes: the last commit's, or outside git the
+# latest entry of debian/changelog, so one commit gives the same bytes wherever and whenever.
+source_date_epoch() {
+    if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+        echo "$SOURCE_DATE_EPOCH"
+    elif [ -e "$repo_root/.git" ] && command -v git >/dev/null; then
+        git -C "$repo_root" log -1 --format=%ct
+    else
+        dpkg-parsechangelog -l "$repo_root/debian/changelog" -STimestamp
+    fi
+}
+
+# Zips what SOURCE_DIR holds (paths relative to it) into ZIP_FILE, the same bytes from the same
+# files wherever and whenever it runs: make_reproducible_zip SOURCE_DIR ZIP_FILE
+# Entries in byte order of their paths, all dated $(source_date_epoch), modes 755 for folders and
+# executables and 644 for the rest, no owner or extra time fields.
+make_reproducible_zip() {
+    local source=$1 zip_file=$2 stage epoch
+    ensure_packages zip
+    epoch=$(source_date_epoch)
+    mkdir -p "$(dirname "$zip_file")"
+    zip_file=$(cd "$(dirname "$zip_file")" && pwd)/$(basename "$zip_file")
+    stage=$(mktemp -d)
+    cp -R "$source/." "$stage/"
+    find "$stage" -type d -exec chmod 755 {} +
+    find "$stage" -type f -perm -u+x -exec chmod 755 {} +
+    find "$stage" -type f ! -perm -u+x -exec chmod 644 {} +
+    find "$stage" -exec touch -h -d "@$epoch" {} +
+    rm -f "$zip_file"
+    # zip writes local time in its DOS dates; -X leaves out owners and extra times.
+    (cd "$stage" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort |
+        TZ=UTC0 zip -X -q -@ "$zip_file")
+    rm -rf "$stage"
+}
+
 # Configures and builds one build tree: build_tree DIR [cmake options...]
 build_tree() {
     local dir=$1
