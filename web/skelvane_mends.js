@@ -189,6 +189,8 @@ var SkelvaneMends = {
   // then the idle handler, so the ring turns one degree per displayed frame; the emulation ran
   // the idle handler on a 4 ms timer, several times between two frames.
   $SkelvaneLoop__deps: ['$GLUT', '$SkelvaneMendState', '$callUserCallback'],
+  // How many frames have been shown, for a page (or a test) that counts them.
+  $SkelvaneLoop__postset: "Module['framesShown'] = function() { return SkelvaneMendState.framesShown; };",
   $SkelvaneLoop: {
     schedule: function() {
       var state = SkelvaneMendState;
@@ -231,7 +233,6 @@ var SkelvaneMends = {
   glutMainLoop: function() {
     _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
     SkelvaneMendState.loopRunning = true;
-    Module['framesShown'] = function() { return SkelvaneMendState.framesShown; };
     _glutPostRedisplay();
     throw 'unwind';
   },
