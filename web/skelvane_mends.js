@@ -190,7 +190,8 @@ var SkelvaneMends = {
   // the idle handler on a 4 ms timer, several times between two frames.
   $SkelvaneLoop__deps: ['$GLUT', '$SkelvaneMendState', '$callUserCallback'],
   // How many frames have been shown, for a page (or a test) that counts them.
-  $SkelvaneLoop__postset: "Module['framesShown'] = function() { return SkelvaneMendState.framesShown; };",
+  $SkelvaneLoop__postset:
+    "Module['framesShown'] = function() { return SkelvaneMendState.framesShown; };",
   $SkelvaneLoop: {
     schedule: function() {
       var state = SkelvaneMendState;

@@ -30,8 +30,9 @@ unpack_freeglut_for_web() {
 # $web_dir and zips it as build/skelvane-<version>-web.zip; prints the zip's path.
 package_web() {
     unpack_freeglut_for_web
-    build_tree "$web_build" \
-        -DCMAKE_TOOLCHAIN_FILE="$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake" \
+    local toolchain
+    toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
+    build_tree "$web_build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DSKELVANE_WARNINGS_AS_ERRORS=ON \
         -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
     local version

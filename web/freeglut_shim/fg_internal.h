@@ -33,8 +33,9 @@ static const SFG_Structure fgStructure = {NULL};
 /* emscripten's GLUT has run glutInit before any display handler can draw a solid. */
 static const SFG_State fgState = {GL_TRUE, GL_FALSE};
 
-#define FREEGLUT_EXIT_IF_NOT_INITIALISED(string) \
-    if (!fgState.Initialised) fgError(" ERROR:  Function <%s> called without first calling 'glutInit'.", (string))
+#define FREEGLUT_EXIT_IF_NOT_INITIALISED(string)                           \
+    if (!fgState.Initialised)                                              \
+    fgError(" ERROR:  Function <%s> called without first calling 'glutInit'.", (string))
 
 /* As freeglut's own: a message on standard error, and for an error the end of the program. */
 static void fgWarning(const char *fmt, ...)
