@@ -1,8 +1,9 @@
 # Sourced after common.sh and windows.sh: the web build with Debian's emscripten, the page and
 # its zip.
 
-# dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids.
-web_packages=(cmake make emscripten dpkg-dev)
+# dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids; zip
+# makes the download.
+web_packages=(cmake make emscripten dpkg-dev zip)
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
