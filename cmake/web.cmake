@@ -1,0 +1,44 @@
+# The web build (emscripten): emscripten's own OpenGL emulation and GLUT stand in for the
+# system's, freeglut's own geometry code draws the solids, and web/skelvane_mends.js corrects
+# the emulation where it differs from the desktop. scripts/package-web builds it.
+
+enable_language(C)
+
+set(SKELVANE_FREEGLUT_SOURCE_DIR ${PROJECT_SOURCE_DIR}/build/web-deps/freeglut-source
+  CACHE PATH "Debian's freeglut 3.4.0-1 source, unpacked (scripts/package-web fetches it)")
+set(skelvane_fg_geometry ${SKELVANE_FREEGLUT_SOURCE_DIR}/src/fg_geometry.c)
+if(NOT EXISTS ${skelvane_fg_geometry})
+  message(FATAL_ERROR "No ${skelvane_fg_geometry}: scripts/package-web fetches freeglut's source")
+endif()
+
+# The page's tests run in Chromium from the Linux build's test tree.
+set(BUILD_TESTING OFF)
+
+# Copied alone, byte for byte: next to the rest of freeglut's source its quoted includes would
+# find freeglut's own internal headers before the stand-ins in web/freeglut_shim/.
+configure_file(${skelvane_fg_geometry} ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c
+  COPYONLY)
+add_library(skelvane_freeglut_geometry STATIC
+  ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c)
+target_include_directories(skelvane_freeglut_geometry
+  PRIVATE ${PROJECT_SOURCE_DIR}/web/freeglut_shim)
+set_target_properties(skelvane_freeglut_geometry PROPERTIES LINKER_LANGUAGE C)
+
+set(skelvane_web_mends ${PROJECT_SOURCE_DIR}/web/skelvane_mends.js)
+# What a program linking emscripten's GLUT needs: the fixed-function emulation (its
+# renderer-skipping shortcuts off: they may skip state a frame needs), the mends, and a
+# file system for the standard streams the page shows.
+add_library(skelvane_web_glut INTERFACE)
+target_link_libraries(skelvane_web_glut INTERFACE skelvane_freeglut_geometry)
+target_link_options(skelvane_web_glut INTERFACE
+  -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  "SHELL:--js-library ${skelvane_web_mends}")
+set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS ${skelvane_web_mends})
+set(skelvane_glut skelvane_web_glut)
+
+# GL and GLU are emscripten's, always there: nothing to find or link by name.
+add_library(OpenGL::GL INTERFACE IMPORTED)
+add_library(OpenGL::GLU INTERFACE IMPORTED)
+
+# The page beside skelvane.js and skelvane.wasm, so the build folder can be served as it is.
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_BINARY_DIR}/index.html COPYONLY)

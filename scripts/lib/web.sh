@@ -1,0 +1,53 @@
+# shellcheck shell=bash disable=SC2034
+# The web build with Debian's emscripten, the page and its zip; brings windows.sh (for freeglut's
+# source) and common.sh along.
+# shellcheck source=windows.sh
+source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
+
+# dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids; zip
+# makes the download.
+web_packages=(cmake make emscripten dpkg-dev zip)
+
+web_deps=$repo_root/build/web-deps
+web_build=$repo_root/build/web-build
+web_dir=$repo_root/build/web
+# The files a host serves: nothing else is needed.
+web_files=(index.html skelvane.js skelvane.wasm)
+
+# emcc's JavaScript optimiser needs Debian's acorn, which a node from elsewhere does not look for.
+export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
+
+# Unpacks Debian's freeglut source (fetched and checked once, as for Windows) for its
+# fg_geometry.c, into $web_deps/freeglut-source.
+unpack_freeglut_for_web() {
+    local source=$web_deps/freeglut-source
+    [ -f "$source/src/fg_geometry.c" ] && return 0
+    fetch_freeglut_source
+    rm -rf "$source"
+    mkdir -p "$web_deps"
+    # The sums were checked by fetch_freeglut_source.
+    logged "$web_deps/unpack.log" dpkg-source --no-check --no-copy -x \
+        "$windows_deps/download/freeglut_$freeglut_debian_version.dsc" "$source"
+}
+
+# Builds skelvane.js and skelvane.wasm in $web_build (warnings fatal), puts the page together in
+# $web_dir and zips it as build/skelvane-<version>-web.zip; prints the zip's path.
+package_web() {
+    unpack_freeglut_for_web
+    local toolchain
+    toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
+    build_tree "$web_build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DSKELVANE_WARNINGS_AS_ERRORS=ON \
+        -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
+    local version
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$web_build/CMakeCache.txt")
+    rm -rf "$web_dir"
+    mkdir -p "$web_dir"
+    local file
+    for file in "${web_files[@]}"; do
+        install -m 644 "$web_build/$file" "$web_dir/$file"
+    done
+    local zip_file=$repo_root/build/skelvane-$version-web.zip
+    make_reproducible_zip "$web_dir" "$zip_file"
+    echo "$zip_file"
+}

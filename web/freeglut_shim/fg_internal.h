@@ -1,0 +1,62 @@
+/* The toolkit state fg_geometry.c reads, for a page with no freeglut window: so never GL 2.0. */
+#ifndef SKELVANE_SHIM_FG_INTERNAL_H
+#define SKELVANE_SHIM_FG_INTERNAL_H
+
+#include <GL/freeglut.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+typedef struct {
+    GLint attribute_v_coord, attribute_v_normal, attribute_v_texture;
+} SFG_Context;
+
+typedef struct {
+    GLboolean VisualizeNormals;
+} SFG_WindowState;
+
+typedef struct {
+    SFG_Context Window;
+    SFG_WindowState State;
+} SFG_Window;
+
+typedef struct {
+    SFG_Window *CurrentWindow;
+} SFG_Structure;
+
+typedef struct {
+    GLboolean Initialised, HasOpenGL20;
+} SFG_State;
+
+/* No current window: the solids take the GL 1.1 client-array path, with no normals drawn. */
+static const SFG_Structure fgStructure = {NULL};
+/* emscripten's GLUT has run glutInit before any display handler can draw a solid. */
+static const SFG_State fgState = {GL_TRUE, GL_FALSE};
+
+#define FREEGLUT_EXIT_IF_NOT_INITIALISED(string)                           \
+    if (!fgState.Initialised)                                              \
+    fgError(" ERROR:  Function <%s> called without first calling 'glutInit'.", (string))
+
+/* As freeglut's own: a message on standard error, and for an error the end of the program. */
+static void fgWarning(const char *fmt, ...)
+{
+    va_list arguments;
+    va_start(arguments, fmt);
+    fputs("freeglut: ", stderr);
+    vfprintf(stderr, fmt, arguments);
+    fputc('\n', stderr);
+    va_end(arguments);
+}
+
+static void fgError(const char *fmt, ...)
+{
+    va_list arguments;
+    va_start(arguments, fmt);
+    fputs("freeglut: ", stderr);
+    vfprintf(stderr, fmt, arguments);
+    fputc('\n', stderr);
+    va_end(arguments);
+    exit(1);
+}
+
+#endif

@@ -1,0 +1,242 @@
+// Linked into the web build with --js-library: where emscripten 3.1.6's legacy GL emulation and
+// its GLUT differ from OpenGL 1.1 and freeglut in ways this program shows, the desktop's
+// behaviour. Each mend is in one place below, under a line saying what it mends.
+
+var SkelvaneMends = {
+  // The colour material switch and the one loop pass per animation frame, shared by the mends.
+  $SkelvaneMendState: {
+    colorMaterial: false,
+    loopRunning: false,
+    framePending: false,
+    redisplayPending: false,
+    framesShown: 0,
+  },
+
+  // Runs once the emulation has put its own glEnable, glDisable, glIsEnabled in place, and
+  // before the wasm module takes its imports: the mends that extend the emulation's functions.
+  // $GLEmulation first, as emscripten's own GL functions list it: it brings $GLImmediate in order.
+  $SkelvaneRuntimeMends__deps: ['$GLEmulation', '$SkelvaneMendState', 'glColor4f'],
+  $SkelvaneRuntimeMends__postset: 'SkelvaneRuntimeMends.install();',
+  $SkelvaneRuntimeMends: {
+    GL_COLOR_MATERIAL: 0x0B57,
+
+    install: function() {
+      SkelvaneRuntimeMends.mendColorMaterial();
+    },
+
+    // The current colour becomes the ambient and diffuse material while GL_COLOR_MATERIAL is on
+    // (OpenGL's default mode): the emulation drops the switch, so lit surfaces came out grey.
+    mendColorMaterial: function() {
+      var state = SkelvaneMendState;
+      var cap = SkelvaneRuntimeMends.GL_COLOR_MATERIAL;
+      function trackCurrentColor() {
+        // Inside glBegin/glEnd a colour belongs to its vertex, which the emulation's shader
+        // cannot carry into the material; this program draws no such primitives.
+        if (GLImmediate.mode >= 0) return;
+        GLEmulation.materialAmbient.set(GLImmediate.clientColor);
+        GLEmulation.materialDiffuse.set(GLImmediate.clientColor);
+        // As the emulation's glEnable does: the material is part of the renderer's state.
+        if (GLImmediate.lastRenderer) GLImmediate.lastRenderer.cleanup();
+      }
+      var emulatedEnable = _glEnable;
+      _glEnable = _emscripten_glEnable = function(capability) {
+        if (capability != cap) return emulatedEnable(capability);
+        state.colorMaterial = true;
+        trackCurrentColor();
+      };
+      var emulatedDisable = _glDisable;
+      _glDisable = _emscripten_glDisable = function(capability) {
+        if (capability != cap) return emulatedDisable(capability);
+        state.colorMaterial = false;
+      };
+      var emulatedIsEnabled = _glIsEnabled;
+      _glIsEnabled = _emscripten_glIsEnabled = function(capability) {
+        if (capability != cap) return emulatedIsEnabled(capability);
+        return state.colorMaterial ? 1 : 0;
+      };
+      // glColor3f and the other glColor* call the emulation's glColor4f by this name.
+      var emulatedColor = _emscripten_glColor4f;
+      _glColor4f = _emscripten_glColor4f = function(red, green, blue, alpha) {
+        emulatedColor(red, green, blue, alpha);
+        if (state.colorMaterial) trackCurrentColor();
+      };
+    },
+  },
+
+  // glDrawElements from client-side arrays with client-side indices copies every vertex up to
+  // the highest index and leaves the arrays' pointers where the program set them: the
+  // emulation copied only as many vertices as there are indices, from the first, and left the
+  // pointers on its copy, so spheres and tori came out in fragments.
+  glDrawElements__deps: ['$GLEmulation', '$SkelvaneRuntimeMends'],
+  glDrawElements: function(mode, count, type, indices, start, end) {
+    if (GLImmediate.totalEnabledClientAttributes == 0 && mode <= 6 &&
+        GLctx.currentElementArrayBufferBinding) {
+      GLctx.drawElements(mode, count, type, indices);
+      return;
+    }
+    var clientVertices = !GLctx.currentArrayBufferBinding;
+    var clientIndices = !GLctx.currentElementArrayBufferBinding;
+    // glDrawRangeElements names the range; otherwise the indices do (only 16-bit ones are drawn).
+    var known = end !== undefined;
+    if (clientVertices && clientIndices && !known && count > 0) {
+      start = 0xFFFF;
+      end = 0;
+      for (var i = 0; i < count; i++) {
+        var index = HEAPU16[(indices >> 1) + i];
+        if (index < start) start = index;
+        if (index > end) end = index;
+      }
+      known = true;
+    }
+    var attributes = [];
+    for (var name = 0; name < GLImmediate.clientAttributes.length; name++) {
+      var attribute = GLImmediate.clientAttributes[name];
+      if (GLImmediate.enabledClientAttributes[name] && attribute) {
+        attributes.push([attribute, attribute.pointer]);
+      }
+    }
+    GLImmediate.modifiedClientAttributes = true;
+    GLImmediate.prepareClientAttributes(known ? end + 1 : count, false);
+    GLImmediate.mode = mode;
+    if (clientVertices) {
+      GLImmediate.firstVertex = known ? start : HEAP8.length;
+      GLImmediate.lastVertex = known ? end + 1 : 0;
+      GLImmediate.vertexData = HEAPF32.subarray(GLImmediate.vertexPointer >> 2,
+          known ? (GLImmediate.vertexPointer + (end + 1) * GLImmediate.stride) >> 2 : undefined);
+    }
+    GLImmediate.flush(count, 0, indices);
+    GLImmediate.mode = -1;
+    for (var j = 0; j < attributes.length; j++) attributes[j][0].pointer = attributes[j][1];
+    GLImmediate.modifiedClientAttributes = true;
+  },
+
+  // gluPerspective multiplies the current matrix by GLU's perspective matrix, which the
+  // emulation replaced instead.
+  gluPerspective__deps: ['$GLEmulation'],
+  gluPerspective: function(fovy, aspect, near, far) {
+    var radians = fovy / 2 * Math.PI / 180;
+    var depth = far - near;
+    var sine = Math.sin(radians);
+    if (depth == 0 || sine == 0 || aspect == 0) return;
+    var cotangent = Math.cos(radians) / sine;
+    var m = new Float32Array(16);
+    m[0] = cotangent / aspect;
+    m[5] = cotangent;
+    m[10] = -(far + near) / depth;
+    m[11] = -1;
+    m[14] = -2 * near * far / depth;
+    var current = GLImmediate.currentMatrix;
+    GLImmediate.matricesModified = true;
+    GLImmediate.matrixVersion[current] = (GLImmediate.matrixVersion[current] + 1) | 0;
+    GLImmediate.matrixLib.mat4.multiply(GLImmediate.matrix[current], m);
+  },
+
+  // gluLookAt puts the eye where it is asked, as GLU builds it: the emulation handed its
+  // arguments to gl-matrix's lookAt in the wrong order and left the camera at the origin.
+  gluLookAt__deps: ['$GLEmulation'],
+  gluLookAt: function(eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ) {
+    function normalized(v) {
+      var length = Math.sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      return length == 0 ? v : [v[0] / length, v[1] / length, v[2] / length];
+    }
+    function cross(a, b) {
+      return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+    }
+    var forward = normalized([centerX - eyeX, centerY - eyeY, centerZ - eyeZ]);
+    var side = normalized(cross(forward, [upX, upY, upZ]));
+    var up = cross(side, forward);
+    var m = new Float32Array([side[0], up[0], -forward[0], 0, side[1], up[1], -forward[1], 0,
+                              side[2], up[2], -forward[2], 0, 0, 0, 0, 1]);
+    var current = GLImmediate.currentMatrix;
+    GLImmediate.matricesModified = true;
+    GLImmediate.matrixVersion[current] = (GLImmediate.matrixVersion[current] + 1) | 0;
+    GLImmediate.matrixLib.mat4.multiply(GLImmediate.matrix[current], m);
+    GLImmediate.matrixLib.mat4.translate(GLImmediate.matrix[current], [-eyeX, -eyeY, -eyeZ]);
+  },
+
+  // The window takes its title (the page's), and keeps what was drawn after it is shown, as a
+  // desktop GL window does, so that clearing can be switched off: the emulation ignored the
+  // title and let WebGL clear colour and depth after every frame.
+  glutCreateWindow__deps: ['$GLUT', '$Browser', '$SkelvaneRuntimeMends'],
+  glutCreateWindow: function(name) {
+    document.title = UTF8ToString(name);
+    var contextAttributes = {
+      antialias: ((GLUT.initDisplayMode & 0x0080 /*GLUT_MULTISAMPLE*/) != 0),
+      depth: ((GLUT.initDisplayMode & 0x0010 /*GLUT_DEPTH*/) != 0),
+      stencil: ((GLUT.initDisplayMode & 0x0020 /*GLUT_STENCIL*/) != 0),
+      alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0),
+      preserveDrawingBuffer: true,
+    };
+    Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    if (Module.ctx) return 1;
+    // freeglut ends the program when it gets no OpenGL context; the page says why.
+    if (Module['onNoWebGL']) Module['onNoWebGL']();
+    throw 'unwind';
+  },
+
+  // The window's size is in CSS pixels and its drawing buffer has as many device pixels as the
+  // screen gives them, so the picture is sharp on a high-density screen and the reshape
+  // handler sees the real pixel size, as on a desktop window of that many pixels.
+  glutInitWindowSize__deps: ['$GLUT', '$Browser'],
+  glutInitWindowSize: function(width, height) {
+    var scale = window.devicePixelRatio || 1;
+    GLUT.initWindowWidth = width;
+    GLUT.initWindowHeight = height;
+    Browser.setCanvasSize(Math.round(width * scale), Math.round(height * scale));
+  },
+
+  // One pass of the loop is one animation frame, as freeglut runs a pass: the pending redisplay,
+  // then the idle handler, so the ring turns one degree per displayed frame; the emulation ran
+  // the idle handler on a 4 ms timer, several times between two frames.
+  $SkelvaneLoop__deps: ['$GLUT', '$SkelvaneMendState', '$callUserCallback'],
+  // How many frames have been shown, for a page (or a test) that counts them.
+  $SkelvaneLoop__postset:
+    "Module['framesShown'] = function() { return SkelvaneMendState.framesShown; };",
+  $SkelvaneLoop: {
+    schedule: function() {
+      var state = SkelvaneMendState;
+      if (!state.loopRunning || state.framePending) return;
+      if (!state.redisplayPending && !GLUT.idleFunc) return;
+      state.framePending = true;
+      requestAnimationFrame(SkelvaneLoop.pass);
+    },
+    pass: function() {
+      var state = SkelvaneMendState;
+      state.framePending = false;
+      callUserCallback(function() {
+        if (state.redisplayPending && GLUT.displayFunc) {
+          state.redisplayPending = false;
+          {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
+          state.framesShown++;
+          // A page (or a test) may look at each frame as it is shown: the buffer is kept.
+          if (Module['onFrameShown']) Module['onFrameShown'](state.framesShown);
+        }
+        if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
+      });
+      SkelvaneLoop.schedule();
+    },
+  },
+
+  glutIdleFunc__deps: ['$GLUT', '$SkelvaneLoop'],
+  glutIdleFunc: function(func) {
+    GLUT.idleFunc = func;
+    SkelvaneLoop.schedule();
+  },
+
+  glutPostRedisplay__deps: ['$SkelvaneMendState', '$SkelvaneLoop'],
+  glutPostRedisplay: function() {
+    SkelvaneMendState.redisplayPending = true;
+    SkelvaneLoop.schedule();
+  },
+
+  glutMainLoop__deps: ['$GLUT', '$SkelvaneMendState', '$SkelvaneLoop', 'glutReshapeWindow',
+    'glutPostRedisplay'],
+  glutMainLoop: function() {
+    _glutReshapeWindow(Module['canvas'].width, Module['canvas'].height);
+    SkelvaneMendState.loopRunning = true;
+    _glutPostRedisplay();
+    throw 'unwind';
+  },
+};
+
+mergeInto(LibraryManager.library, SkelvaneMends);
