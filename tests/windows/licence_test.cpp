@@ -96,20 +96,20 @@ bool termsOf(const LinkedPart& part, Terms& terms)
         terms = skelvane;
     } else if (archive == "libglut.a") {
         terms = part.member.rfind("xparsegeometry_repl", 0) == 0 ? xCode : freeglut;
-    } else if (oneOf(archive, {"crt2.o", "libmingw32.a"})) {
-        terms = nothingAsked;  // mingw-w64-crt/crt/*: public domain
-    } else if (oneOf(archive,
-                     {"libgcc.a", "libgcc_eh.a", "libstdc++.a", "crtbegin.o", "crtend.o"})) {
-        terms = nothingAsked;  // GPL 3 with the GCC Runtime Library Exception
+    } else if (
+        // mingw-w64-crt/crt/*, public domain; and GPL 3 with the GCC Runtime Library Exception
+        oneOf(archive, {"crt2.o", "libmingw32.a"}) ||
+        oneOf(archive, {"libgcc.a", "libgcc_eh.a", "libstdc++.a", "crtbegin.o", "crtend.o"})) {
+        terms = nothingAsked;
     } else if (archive == "libmingwex.a") {
         terms = oneOf(source, gdtoaSources)           ? gdtoa
                 : oneOf(source, keithMarshallSources) ? nothingAsked
                                                       : mingw;
-    } else if (archive == "libmsvcrt.a") {
-        terms = mingw;
-    } else if (std::regex_match(part.member, std::regex(archive.substr(0, archive.size() - 2) +
+    } else if (archive == "libmsvcrt.a" ||
+               // an import library's stub, of mingw-w64's .def files
+               std::regex_match(part.member, std::regex(archive.substr(0, archive.size() - 2) +
                                                         "(s[0-9]+|h|t)\\.o"))) {
-        terms = mingw;  // an import library's stub, of mingw-w64's .def files
+        terms = mingw;
     } else {
         return false;
     }

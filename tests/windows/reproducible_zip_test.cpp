@@ -3,6 +3,7 @@
 // the commit and with plain modes.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -55,7 +56,8 @@ std::time_t sourceDateEpoch()
 
 TEST(ReproducibleWindowsZip, IsTheSameByteForByteBuiltElsewhereLater)
 {
-    const std::string first = readFile(FIRST_ZIP), second = readFile(SECOND_ZIP);
+    const std::string first = readFile(FIRST_ZIP);
+    const std::string second = readFile(SECOND_ZIP);
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second)
         << FIRST_ZIP " and " SECOND_ZIP " differ:\n"
@@ -67,8 +69,8 @@ TEST(ReproducibleWindowsZip, EntriesComeInPathOrderDatedByTheCommitWithPlainMode
 {
     // A zip's times are local and in steps of two seconds; zip rounds odd seconds up.
     const std::time_t epoch = (sourceDateEpoch() + 1) / 2 * 2;
-    char commitTime[32];
-    std::strftime(commitTime, sizeof commitTime, "%Y%m%d.%H%M%S", std::gmtime(&epoch));
+    std::array<char, 32> commitTime{};
+    std::strftime(commitTime.data(), commitTime.size(), "%Y%m%d.%H%M%S", std::gmtime(&epoch));
     const std::vector<ZipEntry> entries = entriesOf(FIRST_ZIP);
     ASSERT_FALSE(entries.empty());
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -77,7 +79,7 @@ TEST(ReproducibleWindowsZip, EntriesComeInPathOrderDatedByTheCommitWithPlainMode
         if (i > 0) {
             EXPECT_LT(entries[i - 1].name, entry.name);
         }
-        EXPECT_EQ(entry.time, commitTime);
+        EXPECT_EQ(entry.time, commitTime.data());
         const bool folder = entry.name.back() == '/';
         const bool program =
             entry.name.size() > 4 && entry.name.substr(entry.name.size() - 4) == ".exe";
