@@ -46,8 +46,6 @@ const std::string titledInProse = R"re(titled "([^"]*)")re";
 const std::string sizeInProse =
     R"((\d+) ?(?:x|×) ?(\d+) (?:window|client area)|opens at (\d+) ?(?:x|×) ?(\d+))";
 
-// The web page would join as {"WebPage", <its index.html>, Form::html, "", "",
-// R"re(<title>([^<]*)</title>)re", R"re(id="canvas" width="(\d+)" height="(\d+)")re"}.
 const std::vector<Document> documents = {
     {"ManualPage", fs::path(SOURCE_DIR) / "data/skelvane.6", Form::manualPage, "KEYS", "OPTIONS",
      titledInProse, sizeInProse},
@@ -55,6 +53,9 @@ const std::vector<Document> documents = {
      "How it was built", titledInProse, sizeInProse},
     {"Readme", fs::path(SOURCE_DIR) / "README.md", Form::markdown, "## Keys",
      "All three are on at start", titledInProse, sizeInProse},
+    // The page names no keys: its texts are the program's own.
+    {"WebPage", fs::path(SOURCE_DIR) / "web/index.html", Form::html, "", "",
+     R"re(<title>([^<]*)</title>)re", R"re(id="canvas" width="(\d+)" height="(\d+)")re"},
 };
 
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for.
