@@ -62,6 +62,7 @@ public:
     Json evaluate(const std::string& expression);
     const std::string& lastError() const { return lastError_; }
     DevToolsBrowser& browser() { return *browser_; }
+    const std::string& session() const { return session_; }
     const PageServer& server() const { return *server_; }
     // Presses a key and lets it go, as a keyboard in the page's window would.
     void press(const std::string& key, const std::string& code, int keyCode, const std::string& text,

@@ -261,10 +261,10 @@ void DevToolsBrowser::close()
     }
 }
 
-std::vector<pid_t> DevToolsBrowser::processesLeft() const
+std::vector<pid_t> processesNaming(const std::string& text)
 {
     std::vector<pid_t> left;
-    if (profile_.path().empty()) return left;
+    if (text.empty()) return left;
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return left;
     while (const dirent* entry = readdir(proc)) {
@@ -273,7 +273,7 @@ std::vector<pid_t> DevToolsBrowser::processesLeft() const
         std::string command = readWhole("/proc/" + std::string(entry->d_name) + "/cmdline");
         std::replace(command.begin(), command.end(), '\0', ' ');
         // A zombie has an empty command line and holds nothing.
-        if (command.find(profile_.path()) != std::string::npos) left.push_back(pid);
+        if (command.find(text) != std::string::npos) left.push_back(pid);
     }
     closedir(proc);
     return left;

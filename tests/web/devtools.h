@@ -18,6 +18,9 @@ struct BrowserFlags {
     std::vector<std::string> extra;  // such as --disable-webgl, --force-device-scale-factor=2
 };
 
+// Every process running whose command line holds this text.
+std::vector<pid_t> processesNaming(const std::string& text);
+
 // One message the page wrote on its console, or an error it raised.
 struct ConsoleMessage {
     std::string source;  // "console.log", "console.warn", ..., "exception", "log.<source>"
@@ -67,7 +70,7 @@ public:
     void close();
 
     // Every process still running whose command line names this browser's profile folder.
-    std::vector<pid_t> processesLeft() const;
+    std::vector<pid_t> processesLeft() const { return processesNaming(profile_.path()); }
     const std::string& profileFolder() const { return profile_.path(); }
     // What the browser wrote on its standard error, for a failing test's trace.
     std::string log() const;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -80,6 +81,21 @@ void answer(int socket, const std::string& folder)
 }
 
 }  // namespace
+
+bool answersOnLoopback(const std::string& address)
+{
+    std::smatch port;
+    if (!std::regex_search(address, port, std::regex(R"(127\.0\.0\.1:([0-9]+))"))) return false;
+    const int connection = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in remote{};
+    remote.sin_family = AF_INET;
+    remote.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    remote.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port[1].str())));
+    const bool answered =
+        connect(connection, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+    close(connection);
+    return answered;
+}
 
 PageServer::PageServer(const std::string& folder, const std::string& serveCommand)
 {

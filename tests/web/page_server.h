@@ -8,6 +8,9 @@
 #include "harness/temporary_folder.h"
 #include "web/process_group.h"
 
+// Whether anything accepts a connection at this address (http://127.0.0.1:PORT/).
+bool answersOnLoopback(const std::string& address);
+
 // The built page served on 127.0.0.1 at a free port for as long as the owner lives: by the
 // project's own serve command when there is one, otherwise by a small server in this process.
 class PageServer {

@@ -1,0 +1,271 @@
+// What a visitor of the page meets, checked in a headless Chromium: the page itself, its frames
+// against the Linux build's, its keys, its memory, a browser without WebGL and a dense screen.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "facts/program_facts.h"
+#include "harness/observation.h"
+#include "harness/wait_until.h"
+#include "web/browser_launcher.h"
+#include "web/native_frames.h"
+
+namespace {
+
+// What emscripten's GL emulation says on the console, as a warning, each time a page starts it.
+const std::vector<std::string> emscriptenSays{
+    "WARNING: using emscripten GL emulation. This is a collection of limited workarounds, do not "
+    "expect it to work.",
+    "WARNING: using emscripten GL immediate mode emulation. This is very limited in what it "
+    "supports",
+};
+
+// Measured over the frame counts below (see the README's table): SwiftShader and llvmpipe round
+// and rasterise edges a little differently, so some pixels differ, nearly all by a level or two.
+constexpr double leastIdentical = 0.85;
+constexpr double mostOffByMoreThan8 = 0.01;
+
+PageOptions stepped(std::vector<std::string> flags = {})
+{
+    PageOptions options;
+    options.steppedFrames = true;
+    options.browserFlags = std::move(flags);
+    return options;
+}
+
+std::string describe(const Likeness& likeness)
+{
+    std::ostringstream text;
+    text.precision(2);
+    text << std::fixed << 100.0 * likeness.identical << "% identical, "
+         << 100.0 * likeness.offByMoreThan8 << "% off by more than 8 levels, largest difference "
+         << likeness.largestDifference;
+    return text.str();
+}
+
+// Holds the page's frames at these counts against the Linux build's frames of the same count.
+void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
+                                   const std::vector<int>& counts, const std::string& what)
+{
+    ASSERT_TRUE(native.failure.empty()) << native.failure;
+    for (const int count : counts) {
+        page.step(count - page.frameCount());
+        const PageFrame shown = page.captureWithCount();
+        ASSERT_EQ(shown.frames, count);
+        const Frame& expected = native.frames[static_cast<std::size_t>(count - 1)];
+        ASSERT_EQ(shown.frame.width, expected.width);
+        ASSERT_EQ(shown.frame.height, expected.height);
+        const Likeness likeness = compare(shown.frame, expected);
+        const std::string figures = describe(likeness);
+        std::cout << what << ", frame " << count << " against the Linux build's: " << figures << "\n";
+        testing::Test::RecordProperty(what + "_frame_" + std::to_string(count), figures);
+        EXPECT_GE(likeness.identical, leastIdentical) << "frame " << count << ": " << figures;
+        EXPECT_LE(likeness.offByMoreThan8, mostOffByMoreThan8) << "frame " << count << ": " << figures;
+        // The count itself: the frames a degree either side fit worse.
+        EXPECT_EQ(mostAlike(shown.frame, native.frames, count - 3, count + 1), count - 1)
+            << "frame " << count << " looks like another count's";
+    }
+}
+
+TEST(WebPage, ShowsTheTitleTheTextsAndTheCanvasAsTheWindowWould)
+{
+    PageRun page(stepped());
+    ASSERT_TRUE(page.started()) << page.failure();
+    EXPECT_EQ(page.title(), facts::windowTitle);
+    // Every title the page has had since its first byte: no other one showed while it loaded.
+    EXPECT_EQ(page.evaluate("__skelvaneProbe.titles"), Json::array({facts::windowTitle}));
+
+    // The texts, byte for byte, as what an element of the page holds and shows.
+    const Json shownTexts = page.evaluate(
+        "Array.from(document.body.querySelectorAll('*')).filter(e => e.children.length === 0"
+        " && e.textContent.includes('Instructions')).map(e => [e.textContent,"
+        " e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible'])");
+    ASSERT_TRUE(shownTexts.is_array() && shownTexts.size() == 1u) << shownTexts.dump();
+    EXPECT_EQ(shownTexts[0][0], std::string(facts::instructions));
+    EXPECT_EQ(shownTexts[0][1], true) << "the texts should be visible";
+    EXPECT_EQ(page.standardOutput(), facts::instructions) << "on the console too";
+
+    const Json canvas = page.evaluate(
+        "(() => { const c = document.querySelector('canvas'), r = c.getBoundingClientRect();"
+        " return [r.width, r.height, c.width, c.height, document.activeElement === c,"
+        " document.documentElement.scrollWidth <= innerWidth,"
+        " document.documentElement.scrollHeight <= innerHeight]; })()");
+    ASSERT_TRUE(canvas.is_array()) << page.lastError();
+    EXPECT_EQ(canvas[0], facts::windowWidth) << "CSS pixels across";
+    EXPECT_EQ(canvas[1], facts::windowHeight) << "CSS pixels down";
+    EXPECT_EQ(canvas[2], facts::windowWidth) << "drawing buffer";
+    EXPECT_EQ(canvas[3], facts::windowHeight) << "drawing buffer";
+    EXPECT_EQ(canvas[4], true) << "the canvas should have the keyboard once the page is up";
+    EXPECT_EQ(canvas[5], true) << "no scroll bar across";
+    EXPECT_EQ(canvas[6], true) << "no scroll bar down";
+}
+
+TEST(WebPage, SaysNothingButTheTextsAndWhatEmscriptenSays)
+{
+    PageRun page(stepped());
+    ASSERT_TRUE(page.started()) << page.failure();
+    page.step(120);
+    for (const char key : {'a', 'd', 'c', 'x', 'A', 'D', 'C'}) page.typeCharacter(key);
+    page.step(60);
+    page.browser().pumpEvents(0.2);
+    std::vector<std::string> others;
+    for (const ConsoleMessage& message : page.browser().console()) {
+        const bool emscripten = message.source == "console.warning" &&
+                                std::find(emscriptenSays.begin(), emscriptenSays.end(),
+                                          message.text) != emscriptenSays.end();
+        if (message.source != "console.log" && !emscripten) {
+            others.push_back(message.source + ": " + message.text);
+        }
+    }
+    EXPECT_EQ(others, std::vector<std::string>{}) << "page errors, warnings or failed loads";
+    EXPECT_EQ(page.standardOutput(), facts::instructions);
+    EXPECT_EQ(page.evaluate("__skelvaneProbe.errors"), Json::array());
+}
+
+TEST(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
+{
+    const std::vector<int> counts{1, 2, 30, 91, 200};
+    const NativeFrames native = recordNativeFrames(counts.back() + 2);
+    PageRun page(stepped());
+    ASSERT_TRUE(page.started()) << page.failure();
+    expectFramesLikeTheNativeOnes(page, native, counts, "Chromium");
+}
+
+TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
+{
+    const std::vector<int> counts{1, 45, 120};
+    const NativeFrames native = recordNativeFrames(counts.back() + 2, 2);
+    PageRun page(stepped({"--force-device-scale-factor=2"}));
+    ASSERT_TRUE(page.started()) << page.failure();
+    const Json canvas = page.evaluate(
+        "(() => { const c = document.querySelector('canvas'), r = c.getBoundingClientRect();"
+        " return [devicePixelRatio, r.width, r.height, c.width, c.height]; })()");
+    ASSERT_TRUE(canvas.is_array()) << page.lastError();
+    EXPECT_EQ(canvas[0], 2);
+    EXPECT_EQ(canvas[1], facts::windowWidth) << "still 400 CSS pixels across";
+    EXPECT_EQ(canvas[2], facts::windowHeight);
+    EXPECT_EQ(canvas[3], 2 * facts::windowWidth) << "a drawing buffer of the screen's pixels";
+    EXPECT_EQ(canvas[4], 2 * facts::windowHeight);
+    expectFramesLikeTheNativeOnes(page, native, counts, "Chromium_at_scale_2");
+}
+
+TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
+{
+    // The browser's own animation frames, as a visitor's: frames counted against the angle drawn.
+    PageRun page(PageOptions{});
+    ASSERT_TRUE(page.started()) << page.failure();
+    ASSERT_GE(page.waitForNewFrames(5, 30.0), 5);
+    const PageFrame first = page.captureWithCount();
+    ASSERT_GE(page.waitForNewFrames(90, 60.0), 90);
+    const PageFrame second = page.captureWithCount();
+    ASSERT_GT(second.frames, first.frames);
+    const NativeFrames native = recordNativeFrames(std::max(second.frames * 3, 400));
+    ASSERT_TRUE(native.failure.empty()) << native.failure;
+    const int last = static_cast<int>(native.frames.size()) - 1;
+    // Frame n shows the angle of the native n-th frame: n - 1 degrees.
+    EXPECT_EQ(mostAlike(first.frame, native.frames, 0, last), first.frames - 1)
+        << "after " << first.frames << " frames";
+    EXPECT_EQ(mostAlike(second.frame, native.frames, 0, last), second.frames - 1)
+        << "after " << second.frames << " frames";
+}
+
+TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
+{
+    // One page takes a storm of keys between two frames, another only the switch keys that the
+    // storm flips in the end; from then on both draw the same frames, trails and all.
+    PageRun storm(stepped());
+    PageRun plain(stepped());
+    ASSERT_TRUE(storm.started()) << storm.failure();
+    ASSERT_TRUE(plain.started()) << plain.failure();
+    storm.step(40);
+    plain.step(40);
+
+    facts::Switches switches;
+    const std::string typed = "aAdDcCxyz019 bBeEqQwW.,aacdD";
+    for (int round = 0; round < 12; ++round) {
+        for (const char key : typed) {
+            storm.typeCharacter(key);
+            switches = facts::afterKey(switches, static_cast<unsigned char>(key));
+        }
+        for (const Key key : {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace,
+                              Key::f1, Key::f4}) {
+            storm.typeKey(key, {});
+        }
+        storm.typeKey(Key::f4, {false, true});
+        storm.typeCharacter('c');
+        switches = facts::afterKey(switches, 'c');
+    }
+    // The storm leaves colour clearing off and chaos off: what it leaves must show in the frames.
+    ASSERT_FALSE(switches.colourClearing);
+    ASSERT_TRUE(switches.depthClearing);
+    ASSERT_FALSE(switches.chaos);
+    plain.typeCharacter('a');
+    plain.typeCharacter('c');
+
+    for (const int frames : {1, 10, 60}) {
+        storm.step(frames);
+        plain.step(frames);
+        const PageFrame stormed = storm.captureWithCount();
+        const PageFrame typedPlainly = plain.captureWithCount();
+        ASSERT_EQ(stormed.frames, typedPlainly.frames);
+        EXPECT_EQ(countDifferences(stormed.frame, typedPlainly.frame), 0)
+            << "after " << stormed.frames << " frames";
+    }
+    EXPECT_EQ(litBetweenCoreAndRing(storm.capture()), 0) << "chaos mode is off";
+    EXPECT_TRUE(storm.isRunning());
+}
+
+TEST(WebPage, MemoryStaysFlatOverThousandsOfFrames)
+{
+    PageRun page(stepped());
+    ASSERT_TRUE(page.started()) << page.failure();
+    const auto measure = [&page] {
+        page.browser().call("HeapProfiler.collectGarbage", Json::object(), page.session());
+        const Json heap = page.browser().call("Runtime.getHeapUsage", Json::object(), page.session());
+        const Json wasm = page.evaluate("__skelvaneProbe.memory.buffer.byteLength");
+        return std::make_pair(heap.value("usedSize", -1.0), wasm.is_number() ? wasm.get<double>() : -1.0);
+    };
+    page.step(300);
+    const auto before = measure();
+    ASSERT_GT(before.first, 0.0) << page.browser().lastError();
+    ASSERT_GT(before.second, 0.0) << page.lastError();
+    for (int i = 0; i < 10; ++i) page.step(300);
+    const auto after = measure();
+    std::cout << "JavaScript heap " << before.first << " -> " << after.first << " bytes, wasm memory "
+              << before.second << " -> " << after.second << " bytes over 3000 frames\n";
+    EXPECT_EQ(after.second, before.second) << "the wasm memory grew";
+    EXPECT_LT(after.first - before.first, 256.0 * 1024) << "the JavaScript heap grew";
+}
+
+TEST(WebPage, WithoutWebGLThePageSaysSo)
+{
+    PageRun page(stepped({"--disable-webgl"}));
+    EXPECT_FALSE(page.started());
+    const Json shown = page.evaluate("document.body.innerText");
+    ASSERT_TRUE(shown.is_string()) << page.lastError();
+    EXPECT_NE(shown.get<std::string>().find("WebGL"), std::string::npos)
+        << "the page shows: " << shown.get<std::string>();
+    EXPECT_EQ(page.title(), facts::windowTitle);
+}
+
+TEST(WebPage, LeavesNoBrowserOrServerRunning)
+{
+    std::string profile;
+    std::string address;
+    {
+        PageRun page(stepped());
+        ASSERT_TRUE(page.started()) << page.failure();
+        profile = page.browser().profileFolder();
+        address = page.server().address();
+        ASSERT_FALSE(page.browser().processesLeft().empty());
+    }
+    EXPECT_TRUE(processesNaming(profile).empty()) << "a browser process outlived its run";
+    EXPECT_FALSE(answersOnLoopback(address)) << address << " still answers";
+}
+
+}  // namespace
