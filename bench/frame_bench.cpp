@@ -20,7 +20,7 @@
 #include "render/camera.h"
 #include "render/scene.h"
 #include "shell/animation_state.h"
-#include "support/glut_window.h"
+#include "gl/glut_window.h"
 
 #ifndef SKELVANE_EXECUTABLE
 #error "SKELVANE_EXECUTABLE and SWAP_COUNTER must name the program and the preloaded counter"

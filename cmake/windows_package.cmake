@@ -45,3 +45,8 @@ set(CPACK_PACKAGE_VENDOR "Skelvane developers")
 set(CPACK_PACKAGE_FILE_NAME skelvane-${PROJECT_VERSION}-win64)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The objects linked into skelvane.exe, one a line, for the Windows tests that look inside the
+# link from Linux without knowing where CMake keeps them.
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/skelvane-objects.txt
+  CONTENT "$<JOIN:$<TARGET_OBJECTS:skelvane>,\n>\n")

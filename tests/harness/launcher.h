@@ -1,16 +1,16 @@
 #pragma once
 
 // "Run the program", whichever way it runs: the Linux binary, the installed package, the exe
-// under Wine, a page in a browser. A behaviour suite is written once against Launcher and Run, as
+// under Wine, a page in a browser. A behaviour suite is written once against Launcher and ProgramRun, as
 // a TEST_P over `const Launcher*`, and every room instantiates it for its own launchers.
 // To add a launcher:
 //  1. Derive from Launcher. name() becomes the instantiation's suffix (letters, digits, _ only);
 //     cannot(need) says in a few words why it cannot meet a need, or returns "" if it can.
-//  2. start(options) returns a Run: on screen and drawing, or with failure() saying what happened
+//  2. start(options) returns a ProgramRun: on screen and drawing, or with failure() saying what happened
 //     instead. It never throws and never ends the test; the suites assert on started().
-//  3. Derive from Run. Suites guard every call a launcher may lack with SKIP_UNLESS_ABLE, which
+//  3. Derive from ProgramRun. Suites guard every call a launcher may lack with SKIP_UNLESS_ABLE, which
 //     reports GTEST_SKIP with the launcher's reason, so such a member may simply fail.
-//  4. A Run owns all it started: its destructor ends the program and removes its files.
+//  4. A ProgramRun owns all it started: its destructor ends the program and removes its files.
 //  5. Instantiate the shared suites (tests/program/*_suite.cpp) in the room's own test target.
 // Nothing here is X's: a launcher that drives a browser implements the same two classes.
 
@@ -18,27 +18,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/exit_status.h"
 #include "harness/frame.h"
-
-// Where the program's standard output goes for a run.
-enum class OutputTo {
-    file,        // a file the test reads
-    pipe,        // a pipe the test reads
-    fullPipe,    // a pipe already full when the program starts, so that its first write blocks
-    closed,      // descriptor 1 closed, as `>&-` leaves it
-    brokenPipe,  // a pipe whose reader is already gone
-    fullDevice,  // /dev/full, where every write fails
-};
-
-// The ways standard output can fail the program, each named for a test's trace.
-struct FailingOutput {
-    const char* name;
-    OutputTo output;
-};
-extern const FailingOutput failingOutputs[3];
+#include "harness/run_types.h"
 
 // What a suite may ask that not every launcher can give.
 enum class Need {
@@ -48,38 +33,21 @@ enum class Need {
     windowPosition,          // where the toolkit placed the window on the screen
 };
 
-// Keys that are not characters, named as a keyboard names them.
-enum class Key { space, escape, enter, tab, backspace, f1, f4 };
-
-// Keys held down around a press: Shift for capitals, Alt for Alt+F4.
-struct Modifiers {
-    bool shift = false;
-    bool alt = false;
-};
-
-struct Size {
-    int width = 0, height = 0;
-};
-
-struct Position {
-    int x = 0, y = 0;
-};
-
 struct Options {
     std::vector<std::string> arguments;  // handed to the program, such as {"-geometry", "+9+9"}
     OutputTo output = OutputTo::file;
-    bool waitForWindow = true;  // false: return as soon as it is started (see Run::waitForWindow)
+    bool waitForWindow = true;  // false: return as soon as it is started (ProgramRun::waitForWindow)
 };
 
 // One run of the program. Waits end at once when the program ends, and say so in failure().
-class Run {
+class ProgramRun {
 public:
-    Run() = default;
-    virtual ~Run() = default;
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-    Run(Run&&) = delete;
-    Run& operator=(Run&&) = delete;
+    ProgramRun() = default;
+    virtual ~ProgramRun() = default;
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    ProgramRun(ProgramRun&&) = delete;
+    ProgramRun& operator=(ProgramRun&&) = delete;
 
     // Whether its window is on screen and has drawn a frame; if not, what happened instead.
     virtual bool started() const = 0;
@@ -129,11 +97,18 @@ public:
 
     virtual std::string name() const = 0;
     virtual std::string cannot(Need need) const = 0;
-    virtual std::unique_ptr<Run> start(const Options& options) const = 0;
+    virtual std::unique_ptr<ProgramRun> start(const Options& options) const = 0;
+    // What the program writes, as this way of running it carries it to the test (CRLF line ends
+    // from Windows' text mode, say).
+    virtual std::string asCarried(std::string_view written) const { return std::string(written); }
 };
 
-// Names each instantiation after its launcher.
+// Names each instantiation after its launcher, and shows the launcher by name in messages.
 std::string launcherName(const testing::TestParamInfo<const Launcher*>& info);
+inline void PrintTo(const Launcher* launcher, std::ostream* out)
+{
+    *out << launcher->name();
+}
 
 // Skips the test, with the launcher's reason, when the launcher cannot meet the need.
 #define SKIP_UNLESS_ABLE(launcher, need)                                          \
@@ -155,5 +130,5 @@ protected:
     void SetUp() override;
     void TearDown() override { run.reset(); }
 
-    std::unique_ptr<Run> run;
+    std::unique_ptr<ProgramRun> run;
 };

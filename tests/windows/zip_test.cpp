@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/files.h"
+#include "harness/files.h"
+#include "harness/temporary_folder.h"
 
 #if !defined(UNPACKED_DIR) || !defined(PACKAGE_FOLDER) || !defined(SOURCE_DIR) ||              \
-    !defined(WINDOWS_BUILD_EXE) || !defined(WINDOWS_MAIN_OBJECT) || !defined(MINGW_OBJDUMP) || \
+    !defined(WINDOWS_BUILD_EXE) || !defined(WINDOWS_OBJECT_LIST) || !defined(MINGW_OBJDUMP) || \
     !defined(MINGW_NM) || !defined(MINGW_OBJCOPY)
 #error "the zip's and the Windows build's paths and mingw-w64's binutils must be given"
 #endif
@@ -38,7 +39,7 @@ std::string lowercase(std::string text)
 std::set<std::string> importedDlls(const fs::path& file)
 {
     const CommandResult dump = runCommand(MINGW_OBJDUMP " -p " + shellQuoted(file));
-    EXPECT_EQ(dump.status, 0) << dump.output;
+    EXPECT_EQ(dump.status, ExitStatus::exitedWith(0)) << dump.output;
     std::set<std::string> dlls;
     std::istringstream lines(dump.output);
     const std::string marker = "DLL Name: ";
@@ -54,7 +55,7 @@ std::map<std::string, char> symbols(const fs::path& file)
 {
     // The portable format: name, type, then value and size.
     const CommandResult listing = runCommand(MINGW_NM " --format=posix " + shellQuoted(file));
-    EXPECT_EQ(listing.status, 0) << listing.output;
+    EXPECT_EQ(listing.status, ExitStatus::exitedWith(0)) << listing.output;
     std::map<std::string, char> found;
     std::istringstream lines(listing.output);
     for (std::string line; std::getline(lines, line);) {
@@ -73,11 +74,27 @@ struct Call {
     std::vector<std::string> references;
 };
 
+// The object of the Windows build that was compiled from this source file.
+fs::path objectOf(const std::string& source)
+{
+    std::istringstream objects(readFile(WINDOWS_OBJECT_LIST));
+    for (std::string object; std::getline(objects, object);) {
+        const std::string ending = "/" + source + ".obj";
+        if (object.size() > ending.size() &&
+            object.compare(object.size() - ending.size(), ending.size(), ending) == 0) {
+            return object;
+        }
+    }
+    ADD_FAILURE() << "no object of " << source << " in " << WINDOWS_OBJECT_LIST;
+    return {};
+}
+
+// Symbols demangled, so that a C++ function shows by its name and parameters, as "f()".
 std::vector<Call> callsIn(const fs::path& object, const std::string& function)
 {
-    const CommandResult dump =
-        runCommand(MINGW_OBJDUMP " -dr --disassemble=" + function + " " + shellQuoted(object));
-    EXPECT_EQ(dump.status, 0) << dump.output;
+    const CommandResult dump = runCommand(MINGW_OBJDUMP " -dr --demangle --disassemble=" +
+                                          function + " " + shellQuoted(object));
+    EXPECT_EQ(dump.status, ExitStatus::exitedWith(0)) << dump.output;
     std::vector<Call> calls;
     std::vector<std::string> references;
     bool afterCall = false;
@@ -158,18 +175,16 @@ TEST(WindowsExe, IsTheStrippedExeOfTheWindowsBuild)
     // Stripping changes the headers' time stamp, not the code or the data.
     for (const char* section : {".text", ".rdata", ".data", ".idata"}) {
         SCOPED_TRACE(section);
+        const TemporaryFolder scratch;
         std::string dumps[2];
         int i = 0;
         for (const fs::path& file : {exe, fs::path(WINDOWS_BUILD_EXE)}) {
-            const fs::path out =
-                fs::temp_directory_path() / ("skelvane-section-" + std::to_string(i) + section);
+            const fs::path out = scratch.file(std::to_string(i) + section);
             const CommandResult copy = runCommand(
                 MINGW_OBJCOPY " --dump-section " + std::string(section) + "=" + shellQuoted(out) +
                 " " + shellQuoted(file) + " " + shellQuoted(out.string() + ".exe"));
-            EXPECT_EQ(copy.status, 0) << copy.output;
+            EXPECT_EQ(copy.status, ExitStatus::exitedWith(0)) << copy.output;
             dumps[i++] = readFile(out);
-            fs::remove(out);
-            fs::remove(out.string() + ".exe");
         }
         EXPECT_FALSE(dumps[0].empty());
         EXPECT_TRUE(dumps[0] == dumps[1]) << "the zip's exe differs from " WINDOWS_BUILD_EXE;
@@ -181,7 +196,7 @@ TEST(WindowsExe, StartUpHandsTheToolkitTheStandardExit)
     // freeglut's Windows header turns glutInit and glutCreateWindow into calls of its
     // __glut*WithExit entries that hand over the C library's exit: in the object of main, the
     // argument set up for each of those calls refers to exit.
-    const std::vector<Call> calls = callsIn(WINDOWS_MAIN_OBJECT, "main");
+    const std::vector<Call> calls = callsIn(objectOf("main.cpp"), "main");
     std::vector<std::string> order;
     for (const Call& call : calls) {
         order.push_back(call.target);
@@ -193,7 +208,7 @@ TEST(WindowsExe, StartUpHandsTheToolkitTheStandardExit)
             1;
         EXPECT_TRUE(handsExit) << "references since the call before: " << join(call.references);
     }
-    const std::vector<std::string> startUp = {"__glutInitWithExit", "_Z17printInstructionsv",
+    const std::vector<std::string> startUp = {"__glutInitWithExit", "printInstructions()",
                                               "__glutCreateWindowWithExit"};
     std::vector<std::string> seen;
     for (const std::string& target : order) {

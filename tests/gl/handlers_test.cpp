@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "shell/animation_state.h"
+#include "facts/program_facts.h"
+#include "shell/handlers.h"
+
+namespace {
+
+facts::Switches switchesOf(const AnimationState& state)
+{
+    facts::Switches on;
+    on.colourClearing = state.redrawColor;
+    on.depthClearing = state.clearDepth;
+    on.chaos = state.chaos;
+    return on;
+}
+
+// The program's field for each switch.
+bool AnimationState::*fieldOf(facts::Switch which)
+{
+    switch (which) {
+    case facts::Switch::colourClearing:
+        return &AnimationState::redrawColor;
+    case facts::Switch::depthClearing:
+        return &AnimationState::clearDepth;
+    case facts::Switch::chaos:
+        break;
+    }
+    return &AnimationState::chaos;
+}
+
+class HandlersTest : public testing::Test {
+protected:
+    void SetUp() override { animationState = AnimationState{}; }
+};
+
+TEST_F(HandlersTest, StartsWithEverySwitchSetAndAngleZero)
+{
+    EXPECT_EQ(animationState.angle, 0.0f);
+    EXPECT_TRUE(animationState.redrawColor);
+    EXPECT_TRUE(animationState.clearDepth);
+    EXPECT_TRUE(animationState.chaos);
+}
+
+TEST_F(HandlersTest, OnlyTheSixSwitchKeysActAndEachFlipsOneSwitch)
+{
+    for (int value = 0; value < 256; ++value) {
+        const auto key = static_cast<unsigned char>(value);
+        animationState = AnimationState{};
+        animationState.angle = 42.0f;
+        handleKey(key, 17, 23);
+
+        const facts::Switches expected = facts::afterKey(facts::Switches{}, key);
+        const facts::Switches actual = switchesOf(animationState);
+        EXPECT_EQ(actual.colourClearing, expected.colourClearing) << "key " << value;
+        EXPECT_EQ(actual.depthClearing, expected.depthClearing) << "key " << value;
+        EXPECT_EQ(actual.chaos, expected.chaos) << "key " << value;
+        EXPECT_EQ(animationState.angle, 42.0f) << "key " << value;
+    }
+}
+
+TEST_F(HandlersTest, LowerThenUpperCaseRestoresEachSwitch)
+{
+    for (const facts::SwitchKey& pair : facts::switchKeys) {
+        const auto lower = static_cast<unsigned char>(pair.lower);
+        const auto upper = static_cast<unsigned char>(pair.upper);
+        bool AnimationState::*const field = fieldOf(pair.flips);
+        animationState = AnimationState{};
+        handleKey(lower, 0, 0);
+        EXPECT_FALSE(animationState.*field) << pair.lower;
+        handleKey(upper, 0, 0);
+        EXPECT_TRUE(animationState.*field) << pair.upper;
+        // An odd number of presses, as key repeat delivers them, leaves it flipped.
+        for (int press = 0; press < 7; ++press) handleKey(upper, 0, 0);
+        EXPECT_FALSE(animationState.*field) << pair.upper;
+    }
+}
+
+TEST_F(HandlersTest, EachIdleCallAdvancesOneDegreeAndLeavesTheSwitches)
+{
+    animationState.chaos = false;
+    for (int step = 1; step <= 359; ++step) {
+        advanceAngle();
+        ASSERT_EQ(animationState.angle, static_cast<float>(step));
+    }
+    EXPECT_TRUE(animationState.redrawColor);
+    EXPECT_TRUE(animationState.clearDepth);
+    EXPECT_FALSE(animationState.chaos);
+}
+
+TEST_F(HandlersTest, AngleWrapsAtAFullTurn)
+{
+    animationState.angle = 358.0f;
+    advanceAngle();
+    EXPECT_EQ(animationState.angle, 359.0f);
+    advanceAngle();
+    EXPECT_EQ(animationState.angle, 0.0f);
+    advanceAngle();
+    EXPECT_EQ(animationState.angle, 1.0f);
+}
+
+TEST_F(HandlersTest, AngleKeepsMovingPastWhereAFloatWouldStop)
+{
+    // 2^24 is where adding 1 to an unwrapped float stops changing it.
+    constexpr long steps = (1L << 24) + 5;
+    for (long step = 0; step < steps; ++step) {
+        advanceAngle();
+        ASSERT_GE(animationState.angle, 0.0f);
+        ASSERT_LT(animationState.angle, 360.0f);
+    }
+    EXPECT_EQ(animationState.angle, static_cast<float>(steps % 360));
+    const float before = animationState.angle;
+    advanceAngle();
+    EXPECT_NE(animationState.angle, before);
+}
+
+}  // namespace

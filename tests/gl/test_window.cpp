@@ -1,0 +1,30 @@
+#include "gl/test_window.h"
+
+#include <GL/glx.h>
+
+#include <cstdlib>
+
+#include "render/camera.h"
+#include "render/scene.h"
+#include "gl/glut_window.h"
+#include "harness/x_client.h"
+
+void TestWindowEnvironment::SetUp()
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
+        << "these tests draw for real: run them under xvfb-run";
+    openWindowLikeTheProgram("skelvane tests", testWindowSize, testWindowSize);
+    reshapeView(testWindowSize, testWindowSize);
+}
+
+Frame renderFrame(const AnimationState& state)
+{
+    animationState = state;
+    displayFrame();
+    return captureTestWindow();
+}
+
+Frame captureTestWindow()
+{
+    return captureWindow(glXGetCurrentDisplay(), glXGetCurrentDrawable());
+}

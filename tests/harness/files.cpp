@@ -1,0 +1,27 @@
+#include "harness/files.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "harness/child_process.h"
+
+CommandResult runCommand(const std::string& command, double timeoutSeconds)
+{
+    Finished finished = runToExit({{"sh", "-c", command}, {}}, timeoutSeconds, ErrorsGo::intoOutput);
+    return {finished.status, std::move(finished.standardOutput)};
+}
+
+std::string shellQuoted(const std::filesystem::path& path)
+{
+    std::string quoted = "'";
+    for (const char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}

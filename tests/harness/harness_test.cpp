@@ -1,0 +1,112 @@
+// The harness's own parts, on commands that are not the program, so that a fault in them shows
+// as itself and not as a fault of the program.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "harness/child_process.h"
+#include "harness/files.h"
+#include "harness/temporary_folder.h"
+#include "harness/wait_until.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ShellQuoted, HandsTheShellEveryPathAsOneWordUnchanged)
+{
+    const TemporaryFolder folder;
+    for (const std::string name : {"plain", "with space", "it's", "'quoted'", "a\"b", "$HOME",
+                                   "back\\slash", "semi;colon", "`tick`"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = folder.file(name);
+        const CommandResult made = runCommand("printf x > " + shellQuoted(path));
+        EXPECT_EQ(made.status, ExitStatus::exitedWith(0)) << made.output;
+        EXPECT_EQ(readFile(path), "x");
+        const CommandResult echoed = runCommand("printf %s " + shellQuoted(path));
+        EXPECT_EQ(echoed.output, path.string());
+    }
+}
+
+TEST(TemporaryFolder, LivesUnderTmpdirAndGoesWithEverythingInIt)
+{
+    const TemporaryFolder base;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved != nullptr ? saved : "";
+    setenv("TMPDIR", base.path().c_str(), 1);
+    std::string made;
+    {
+        const TemporaryFolder folder;
+        made = folder.path();
+        fs::create_directories(folder.file("a/b"));
+        runCommand("printf x > " + shellQuoted(folder.file("a/b/c")));
+    }
+    if (saved != nullptr) {
+        setenv("TMPDIR", before.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(fs::path(made).parent_path(), fs::path(base.path()));
+    EXPECT_FALSE(fs::exists(made));
+}
+
+TEST(RunToExit, TellsAnExitFromASignalAndFromATimeout)
+{
+    const Finished exited = runToExit({{"sh", "-c", "echo out; echo err >&2; exit 3"}, {}}, 10.0);
+    EXPECT_EQ(exited.status, ExitStatus::exitedWith(3));
+    EXPECT_EQ(exited.standardOutput, "out\n");
+    EXPECT_EQ(exited.standardError, "err\n");
+
+    const Finished killed = runToExit({{"sh", "-c", "kill -TERM $$"}, {}}, 10.0);
+    EXPECT_EQ(killed.status, ExitStatus::killedBy(SIGTERM));
+
+    const Finished late = runToExit({{"sleep", "30"}, {}}, 0.2);
+    EXPECT_EQ(late.status, ExitStatus{}) << "still running when the wait ran out";
+
+    const Finished merged =
+        runToExit({{"sh", "-c", "echo out; echo err >&2"}, {}}, 10.0, ErrorsGo::intoOutput);
+    EXPECT_EQ(merged.standardOutput, "out\nerr\n");
+}
+
+TEST(RunToExit, SetsAndUnsetsTheEnvironmentItIsGiven)
+{
+    setenv("SKELVANE_HARNESS_GONE", "here", 1);
+    const Finished run = runToExit(
+        {{"sh", "-c", "echo \"$SKELVANE_HARNESS_SET-${SKELVANE_HARNESS_GONE-unset}\""},
+         {"SKELVANE_HARNESS_SET=set", "SKELVANE_HARNESS_GONE"}},
+        10.0);
+    unsetenv("SKELVANE_HARNESS_GONE");
+    EXPECT_EQ(run.standardOutput, "set-unset\n");
+}
+
+TEST(ChildProcess, TakesWhatItStartedWithItWhenItGoes)
+{
+    const TemporaryFolder folder;
+    const std::string pidFile = folder.file("grandchild");
+    pid_t grandchild = 0;
+    {
+        // The grandchild leaves the shell behind; it is still in the group.
+        ChildProcess child({{"sh", "-c", "sleep 30 & echo $! > \"$0\"; wait", pidFile}, {}}, -1, -1);
+        ASSERT_TRUE(waitUntil([&] { return !readFile(pidFile).empty(); }, 10.0));
+        grandchild = std::stoi(readFile(pidFile));
+        EXPECT_EQ(kill(grandchild, 0), 0);
+        EXPECT_TRUE(child.isRunning());
+    }
+    EXPECT_NE(kill(grandchild, 0), 0) << "the grandchild outlived its group";
+}
+
+TEST(WaitUntil, ReturnsOnceThePredicateHoldsOrWhenTimeIsUp)
+{
+    int asked = 0;
+    EXPECT_TRUE(waitUntil([&] { return ++asked == 3; }, 10.0));
+    EXPECT_EQ(asked, 3);
+    const auto start = Clock::now();
+    EXPECT_FALSE(waitUntil([] { return false; }, 0.1));
+    EXPECT_GE(secondsSince(start), 0.1);
+}
+
+}  // namespace

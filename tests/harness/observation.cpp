@@ -1,0 +1,125 @@
+// Before Xlib, whose None and Bool macros would break GoogleTest's headers.
+#include <gtest/gtest.h>
+
+#include "harness/observation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "facts/program_facts.h"
+#include "harness/wait_until.h"
+
+double pixelsPerUnit(int height)
+{
+    constexpr double pi = 3.14159265358979323846;
+    return height / (2.0 * facts::eyeDistance * std::tan(facts::fieldOfViewDegrees / 2.0 * pi / 180.0));
+}
+
+int litBetweenCoreAndRing(const Frame& frame)
+{
+    const double scale = pixelsPerUnit(frame.height);
+    const double cx = frame.width / 2.0;
+    const double cy = frame.height / 2.0;
+    int lit = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / scale;
+            if (r > 4.6 && r < 6.4 && !frame.at(x, y).isBlack()) ++lit;
+        }
+    }
+    return lit;
+}
+
+Observation watch(ProgramRun& run, int captures)
+{
+    Observation seen;
+    Frame previous = run.capture();
+    for (int i = 0; i < captures; ++i) {
+        // Spread over about a second, and at least one frame apart however slow the frames come,
+        // so that a picture that stays the same has been drawn again and not merely not yet.
+        pause(0.04);
+        // No frame in seconds: the program has stopped drawing, and more captures would only wait.
+        if (waitForNewFrames(run, 1, 5.0) == 0 && i > 0) break;
+        const Frame frame = run.capture();
+        seen.mostLitBetween = std::max(seen.mostLitBetween, litBetweenCoreAndRing(frame));
+        seen.leastLitArea = std::min(seen.leastLitArea, frame.countLit());
+        seen.mostLitArea = std::max(seen.mostLitArea, frame.countLit());
+        seen.leastChange = std::min(seen.leastChange, countDifferences(previous, frame));
+        previous = frame;
+    }
+    return seen;
+}
+
+int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds)
+{
+    return run.waitForNewFrames(frames, timeoutSeconds);
+}
+
+bool waitForChangeOfAtLeast(ProgramRun& run, int pixels, double timeoutSeconds)
+{
+    Frame previous = run.capture();
+    return waitUntil(
+        [&] {
+            waitForNewFrames(run, 1, timeoutSeconds);
+            Frame frame = run.capture();
+            const bool changed = countDifferences(previous, frame) >= pixels;
+            previous = std::move(frame);
+            return changed;
+        },
+        timeoutSeconds, 0.0);
+}
+
+bool ringTiltsOutOfTheScreenPlane(ProgramRun& run, double timeoutSeconds)
+{
+    return waitUntil([&] { return litBetweenCoreAndRing(run.capture()) > 0; }, timeoutSeconds,
+                     0.02);
+}
+
+Box coreExtent(ProgramRun& run, int captures)
+{
+    Box box{1 << 30, -1, 1 << 30, -1};
+    for (int i = 0; i < captures; ++i) {
+        const Frame frame = run.capture();
+        const double reach = 4.6 * pixelsPerUnit(frame.height);
+        const double cx = frame.width / 2.0;
+        const double cy = frame.height / 2.0;
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                if (frame.at(x, y).isBlack() || std::hypot(x + 0.5 - cx, y + 0.5 - cy) > reach) {
+                    continue;
+                }
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+        }
+        pause(0.03);
+    }
+    return box;
+}
+
+void expectTitledWindowOfTheProgramsSize(ProgramRun& run)
+{
+    const Size size = run.size();
+    EXPECT_EQ(size.width, facts::windowWidth);
+    EXPECT_EQ(size.height, facts::windowHeight);
+    EXPECT_EQ(run.title(), facts::windowTitle);
+    EXPECT_GT(run.capture().countLit(), 5000) << "the scene should be drawn";
+}
+
+void expectCoreRoundAndCentred(ProgramRun& run, int width, int height)
+{
+    const Frame frame = run.capture();
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    // Over many captures the core turns through its poses, whose widest extents match across and
+    // up.
+    const Box core = coreExtent(run);
+    EXPECT_NEAR(core.width() / core.height(), 1.0, 0.08) << core.width() << " x " << core.height();
+    EXPECT_NEAR(core.centreX(), width / 2.0, 3.0);
+    EXPECT_NEAR(core.centreY(), height / 2.0, 3.0);
+    // The cube's corners reach about 3 units out at the core's depth.
+    const double reach = 3.0 * pixelsPerUnit(height);
+    EXPECT_NEAR(core.height() / 2.0, reach, 0.35 * reach);
+}

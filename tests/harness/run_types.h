@@ -1,0 +1,37 @@
+#pragma once
+
+// The plain words of the launcher-neutral interface (launcher.h), free of GoogleTest and of X.
+
+// Where the program's standard output goes for a run.
+enum class OutputTo {
+    file,        // a file the test reads
+    pipe,        // a pipe the test reads
+    fullPipe,    // a pipe already full when the program starts, so that its first write blocks
+    closed,      // descriptor 1 closed, as `>&-` leaves it
+    brokenPipe,  // a pipe whose reader is already gone
+    fullDevice,  // /dev/full, where every write fails
+};
+
+// The ways standard output can fail the program, each named for a test's trace.
+struct FailingOutput {
+    const char* name;
+    OutputTo output;
+};
+extern const FailingOutput failingOutputs[3];
+
+// Keys that are not characters, named as a keyboard names them.
+enum class Key { space, escape, enter, tab, backspace, f1, f4 };
+
+// Keys held down around a press: Shift for capitals, Alt for Alt+F4.
+struct Modifiers {
+    bool shift = false;
+    bool alt = false;
+};
+
+struct Size {
+    int width = 0, height = 0;
+};
+
+struct Position {
+    int x = 0, y = 0;
+};

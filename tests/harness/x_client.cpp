@@ -1,0 +1,226 @@
+#include "harness/x_client.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <cctype>
+#include <cstdlib>
+
+#include "harness/wait_until.h"
+
+namespace {
+
+// An X error (a window gone between listing it and asking for its name, say) is no reason to
+// end the test process, as Xlib's default handler would.
+int ignoreXError(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
+}
+
+std::set<Window> topLevelWindows(Display* display)
+{
+    std::set<Window> windows;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+        windows.insert(children, children + count);
+    }
+    if (children != nullptr) XFree(children);
+    return windows;
+}
+
+}  // namespace
+
+Frame captureWindow(Display* display, Window window)
+{
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    Frame frame;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return frame;
+    frame.width = attributes.width;
+    frame.height = attributes.height;
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width * frame.height));
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const unsigned long value = XGetPixel(image, x, y);
+            frame.pixels.push_back({static_cast<int>((value >> 16) & 0xff),
+                                    static_cast<int>((value >> 8) & 0xff),
+                                    static_cast<int>(value & 0xff)});
+        }
+    }
+    XDestroyImage(image);
+    return frame;
+}
+
+Display* holdDisplayOpen()
+{
+    static Display* const display = [] {
+        XSetErrorHandler(ignoreXError);
+        // The connection may still land in the reset the previous test process left behind.
+        Display* opened = nullptr;
+        waitUntil(
+            [&opened] {
+                opened = XOpenDisplay(nullptr);
+                return opened != nullptr || std::getenv("DISPLAY") == nullptr;
+            },
+            10.0, 0.05);
+        return opened;
+    }();
+    return display;
+}
+
+XClient::XClient()
+{
+    if (holdDisplayOpen() == nullptr) return;
+    display_ = XOpenDisplay(nullptr);
+    if (display_ != nullptr) windowsBefore_ = topLevelWindows(display_);
+}
+
+XClient::~XClient()
+{
+    // The damage object goes with the connection.
+    if (display_ != nullptr) XCloseDisplay(display_);
+}
+
+std::vector<Window> XClient::newTopLevelWindows() const
+{
+    std::vector<Window> windows;
+    if (display_ == nullptr) return windows;
+    for (const Window window : topLevelWindows(display_)) {
+        if (windowsBefore_.count(window) == 0) windows.push_back(window);
+    }
+    return windows;
+}
+
+std::string XClient::nameOf(Window window) const
+{
+    char* name = nullptr;
+    std::string text;
+    if (XFetchName(display_, window, &name) != 0 && name != nullptr) {
+        text = name;
+        XFree(name);
+    }
+    return text;
+}
+
+bool XClient::isViewable(Window window) const
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display_, window, &attributes) != 0 &&
+           attributes.map_state == IsViewable;
+}
+
+bool XClient::adopt(Window window)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    positionAtFirstSight_ = {attributes.x, attributes.y};
+    int damageEventBase = 0;
+    int damageErrorBase = 0;
+    if (XDamageQueryExtension(display_, &damageEventBase, &damageErrorBase) == 0) return false;
+    damageNotify_ = damageEventBase + XDamageNotify;
+    damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
+    XMoveWindow(display_, window, 0, 0);
+    XSync(display_, False);
+    window_ = window;
+    return true;
+}
+
+int XClient::takeDrawnFrames() const
+{
+    if (display_ == nullptr || damage_ == 0) return 0;
+    int frames = 0;
+    XEvent event;
+    while (XCheckTypedWindowEvent(display_, window_, damageNotify_, &event)) {
+        // One report per rectangle drawn; the last of a drawing says no more follow.
+        if (reinterpret_cast<XDamageNotifyEvent&>(event).more == 0) ++frames;
+    }
+    return frames;
+}
+
+Size XClient::size() const
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window_, &attributes);
+    return {attributes.width, attributes.height};
+}
+
+void XClient::typeKeysym(unsigned long keysym, Modifiers held) const
+{
+    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+    std::vector<KeyCode> keys;
+    if (held.alt) keys.push_back(XKeysymToKeycode(display_, XK_Alt_L));
+    if (held.shift) keys.push_back(XKeysymToKeycode(display_, XK_Shift_L));
+    keys.push_back(XKeysymToKeycode(display_, keysym));
+    // Held down in this order and let go in reverse.
+    for (const KeyCode key : keys) XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        XTestFakeKeyEvent(display_, *key, False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+void XClient::typeCharacter(char character) const
+{
+    const bool capital = std::isupper(static_cast<unsigned char>(character)) != 0;
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    const std::array<char, 2> name{lower, '\0'};
+    Modifiers held;
+    held.shift = capital;
+    typeKeysym(XStringToKeysym(name.data()), held);
+}
+
+bool XClient::resize(Size size) const
+{
+    XResizeWindow(display_, window_, static_cast<unsigned>(size.width),
+                  static_cast<unsigned>(size.height));
+    XSync(display_, False);
+    return waitUntil(
+        [&] {
+            const Size now = this->size();
+            return now.width == size.width && now.height == size.height;
+        },
+        5.0, 0.01);
+}
+
+void XClient::sendClose() const
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window_, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+unsigned long keysymOf(Key key)
+{
+    switch (key) {
+    case Key::space:
+        return XK_space;
+    case Key::escape:
+        return XK_Escape;
+    case Key::enter:
+        return XK_Return;
+    case Key::tab:
+        return XK_Tab;
+    case Key::backspace:
+        return XK_BackSpace;
+    case Key::f1:
+        return XK_F1;
+    case Key::f4:
+        return XK_F4;
+    }
+    return NoSymbol;
+}

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "harness/launcher.h"
+#include "harness/observation.h"
+#include "program/suites.h"
+
+namespace {
+
+TEST_P(ProgramKeys, ChaosKeysTiltAndFlattenTheRing)
+{
+    EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(*run)) << "chaos mode is on at start";
+    run->typeCharacter('c');
+    waitForNewFrames(*run, 5);
+    EXPECT_EQ(watch(*run).mostLitBetween, 0) << "the ring should stay in the screen plane";
+    run->typeCharacter('C');
+    EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(*run)) << "the ring should tumble again";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+TEST_P(ProgramKeys, ColourClearingKeysLeaveAndWipeTrails)
+{
+    const Observation cleared = watch(*run);
+    run->typeCharacter('a');
+    ASSERT_EQ(waitForNewFrames(*run, 30), 30);
+    const Observation trails = watch(*run);
+    EXPECT_GT(trails.leastLitArea, cleared.mostLitArea * 3 / 2) << "old frames should stay visible";
+    run->typeCharacter('A');
+    waitForNewFrames(*run, 5);
+    EXPECT_LT(watch(*run).mostLitArea, trails.leastLitArea) << "clearing should wipe the trails";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+TEST_P(ProgramKeys, DepthClearingKeysFreezeAndReleaseTrails)
+{
+    run->typeCharacter('a');
+    waitForNewFrames(*run, 10);
+    EXPECT_GT(watch(*run).leastChange, 5000)
+        << "with depth cleared each frame draws over the trails";
+    run->typeCharacter('d');
+    // Every pose comes back after a full turn, a degree a frame, and can then draw nothing nearer.
+    ASSERT_EQ(waitForNewFrames(*run, 360, 60.0), 360);
+    EXPECT_LT(watch(*run).leastChange, 200) << "with neither cleared only nearer surfaces show";
+    run->typeCharacter('D');
+    waitForNewFrames(*run, 10);
+    EXPECT_GT(watch(*run).leastChange, 5000);
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+TEST_P(ProgramKeys, OtherKeysChangeNothing)
+{
+    // Chaos off and trails on, so that any of the three switches flipping would show.
+    run->typeCharacter('c');
+    // Let cleared frames with a flat ring replace the tumbling one before trails keep it.
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
+    run->typeCharacter('a');
+    ASSERT_EQ(waitForNewFrames(*run, 30), 30);
+    const Observation before = watch(*run);
+    for (const char key : {'b', 'B', 'x', 'Z', '1', 'e', 'f'}) run->typeCharacter(key);
+    for (const Key key : {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace, Key::f1}) {
+        run->typeKey(key, {});
+    }
+    waitForNewFrames(*run, 10);
+    const Observation after = watch(*run);
+    EXPECT_TRUE(run->isRunning()) << "no key ends the program";
+    EXPECT_EQ(after.mostLitBetween, 0) << "chaos mode stayed off";
+    EXPECT_GE(after.leastLitArea, before.leastLitArea) << "the colour buffer is still not cleared";
+    EXPECT_GT(after.leastChange, 5000) << "the depth buffer is still cleared";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+TEST_P(ProgramKeys, AWideWindowShowsTheCoreRoundAndCentred)
+{
+    run->typeCharacter('c');
+    ASSERT_TRUE(run->resize({800, 400}));
+    waitForNewFrames(*run, 5);
+    expectCoreRoundAndCentred(*run, 800, 400);
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "facts/program_facts.h"
+#include "harness/launcher.h"
+#include "harness/observation.h"
+#include "program/suites.h"
+
+namespace {
+
+TEST_P(ProgramStart, TheTextsGoOutBeforeAnyWindowExistsAndNothingFollows)
+{
+    SKIP_UNLESS_ABLE(launcher(), Need::blockingStandardOutput);
+    // Standard output is a pipe already full: the program's first write blocks, and it can do
+    // nothing further until the test reads. No window may exist while it waits there.
+    Options options;
+    options.output = OutputTo::fullPipe;
+    options.waitForWindow = false;
+    const std::unique_ptr<ProgramRun> run = launcher().start(options);
+    ASSERT_TRUE(run->waitUntilBlockedWritingOutput(15.0)) << run->failure();
+    EXPECT_FALSE(run->anyWindowExists()) << "a window exists before the texts";
+    run->standardOutput();  // makes room, which lets the program go on
+
+    ASSERT_TRUE(run->waitForWindow()) << run->failure();
+    const std::string texts = launcher().asCarried(facts::instructions);
+    EXPECT_EQ(run->outputAtFirstSight(), texts);
+    ASSERT_EQ(waitForNewFrames(*run, 3), 3);
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+    EXPECT_EQ(run->standardOutput(), texts);
+}
+
+TEST_P(ProgramStart, PrintsTheFourTextsBeforeItsWindowAndNothingElse)
+{
+    const std::unique_ptr<ProgramRun> run = launcher().start({});
+    ASSERT_TRUE(run->started()) << run->failure();
+    const std::string texts = launcher().asCarried(facts::instructions);
+    EXPECT_EQ(run->outputAtFirstSight(), texts);
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+    EXPECT_EQ(run->standardOutput(), texts) << "nothing follows the instructions";
+    EXPECT_EQ(run->standardError(), "");
+}
+
+TEST_P(ProgramStart, OpensItsTitledWindowOfItsSizeAndAnimates)
+{
+    const std::unique_ptr<ProgramRun> run = launcher().start({});
+    ASSERT_TRUE(run->started()) << run->failure();
+    expectTitledWindowOfTheProgramsSize(*run);
+    EXPECT_EQ(waitForNewFrames(*run, 10), 10) << "it should animate";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+TEST_P(ProgramStart, AWindowManagerCloseEndsItWithStatusZero)
+{
+    const std::unique_ptr<ProgramRun> run = launcher().start({});
+    ASSERT_TRUE(run->started()) << run->failure();
+    waitForNewFrames(*run, 5);
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0)) << "WM_DELETE_WINDOW";
+    EXPECT_EQ(run->standardError(), "");
+}
+
+TEST_P(ProgramStart, GeometryOnTheCommandLinePlacesTheWindow)
+{
+    SKIP_UNLESS_ABLE(launcher(), Need::toolkitArguments);
+    SKIP_UNLESS_ABLE(launcher(), Need::windowPosition);
+    Options options;
+    options.arguments = {"-geometry", "+130+70"};
+    const std::unique_ptr<ProgramRun> run = launcher().start(options);
+    ASSERT_TRUE(run->started()) << run->failure();
+    EXPECT_EQ(run->positionAtFirstSight().x, 130);
+    EXPECT_EQ(run->positionAtFirstSight().y, 70);
+    EXPECT_EQ(run->capture().width, facts::windowWidth)
+        << "a position alone keeps the program's size";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+}  // namespace
