@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "harness/wait_until.h"
 
@@ -24,6 +26,27 @@ std::string probeScript(bool stepped)
     const std::size_t at = script.find(mark);
     if (at != std::string::npos) script.replace(at, mark.size(), stepped ? "true" : "false");
     return script;
+}
+
+// What emscripten's GL emulation says on the console, as a warning, each time a page starts it.
+constexpr std::array<std::string_view, 2> emscriptenSays{
+    "WARNING: using emscripten GL emulation. This is a collection of limited workarounds, do not "
+    "expect it to work.",
+    "WARNING: using emscripten GL immediate mode emulation. This is very limited in what it "
+    "supports",
+};
+
+// What the page's own words are not: emscripten's warnings above, and the notes SwiftShader,
+// the software renderer behind Chromium's WebGL here, makes on its own speed as it draws.
+bool saidByTheTools(const ConsoleMessage& message)
+{
+    if (message.source == "console.warning") {
+        for (const std::string_view said : emscriptenSays) {
+            if (message.text == said) return true;
+        }
+    }
+    return message.source == "log.rendering.warning" &&
+           message.text.find("GL Driver Message (OpenGL, Performance") != std::string::npos;
 }
 
 std::string fromBase64(const std::string& text)
@@ -57,7 +80,9 @@ std::string fromBase64(const std::string& text)
 
 std::string pageFolder()
 {
-    return SKELVANE_WEB_PAGE_DIR;
+    // A scratch build of the page can be tested without configuring the tests again.
+    const char* chosen = std::getenv("SKELVANE_WEB_PAGE_DIR");
+    return chosen != nullptr && *chosen != '\0' ? chosen : SKELVANE_WEB_PAGE_DIR;
 }
 
 PageRun::PageRun(const PageOptions& options)
@@ -75,7 +100,10 @@ PageRun::~PageRun()
 
 bool PageRun::open(const PageOptions& options)
 {
-    server_ = std::make_unique<PageServer>(pageFolder(), SKELVANE_WEB_SERVE_COMMAND);
+    // The serve command serves the configured folder only.
+    const bool configured = pageFolder() == SKELVANE_WEB_PAGE_DIR;
+    server_ = std::make_unique<PageServer>(pageFolder(),
+                                           configured ? SKELVANE_WEB_SERVE_COMMAND : "");
     if (!server_->ready()) {
         failure_ = server_->failure();
         return false;
@@ -123,10 +151,15 @@ bool PageRun::open(const PageOptions& options)
     // Started: drawing frames, or in a stepped page, waiting for its first one.
     const std::string drawing = stepped_ ? "__skelvaneProbe.waiting() > 0"
                                          : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
+    // A page denied WebGL will not draw: no need to wait for it.
+    const std::string denied =
+        "__skelvaneProbe.gl === null && __skelvaneProbe.contextRequests.some(r => !r.given)";
     const bool running = waitUntil(
         [&] {
             const Json ready = evaluate(drawing);
-            return (ready.is_boolean() && ready.get<bool>()) || !browser_->isRunning() ||
+            const Json refused = evaluate(denied);
+            return (ready.is_boolean() && ready.get<bool>()) ||
+                   (refused.is_boolean() && refused.get<bool>()) || !browser_->isRunning() ||
                    browser_->pageCrashed();
         },
         startSeconds, 0.02);
@@ -195,7 +228,9 @@ std::string PageRun::standardError()
     browser_->pumpEvents(0.0);
     std::string errors;
     for (const ConsoleMessage& message : browser_->console()) {
-        if (message.source != "console.log") errors += message.source + ": " + message.text + "\n";
+        if (message.source != "console.log" && !saidByTheTools(message)) {
+            errors += message.source + ": " + message.text + "\n";
+        }
     }
     return errors;
 }
@@ -341,7 +376,11 @@ bool PageRun::resize(Size)
 
 bool PageRun::isRunning()
 {
-    return browser_ != nullptr && !closed_ && browser_->isRunning() && !browser_->pageCrashed();
+    if (browser_ == nullptr || closed_ || !browser_->isRunning() || browser_->pageCrashed()) {
+        return false;
+    }
+    // A tab closed under the test (Alt+F4 closes it) takes its session along.
+    return !browser_->call("Runtime.evaluate", {{"expression", "1"}}, session_, 10.0).is_null();
 }
 
 ExitStatus PageRun::close()
@@ -387,7 +426,7 @@ std::string BrowserLauncher::cannot(Need need) const
     return {};
 }
 
-std::unique_ptr<Run> BrowserLauncher::start(const Options&) const
+std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options&) const
 {
     return std::make_unique<PageRun>(PageOptions{});
 }

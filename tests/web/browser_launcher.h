@@ -23,7 +23,7 @@ struct PageFrame {
 
 // The web page in a headless Chromium of its own, served on 127.0.0.1 by a server of its own:
 // both end, however the test ends, when the run goes.
-class PageRun : public Run {
+class PageRun : public ProgramRun {
 public:
     explicit PageRun(const PageOptions& options);
     ~PageRun() override;
@@ -87,10 +87,10 @@ class BrowserLauncher : public Launcher {
 public:
     std::string name() const override { return "Chromium"; }
     std::string cannot(Need need) const override;
-    std::unique_ptr<Run> start(const Options& options) const override;
+    std::unique_ptr<ProgramRun> start(const Options& options) const override;
 };
 
 const BrowserLauncher& chromium();
 
-// The page's folder and the command that serves it, as the build configured them.
+// The page's folder: SKELVANE_WEB_PAGE_DIR from the environment, or the one configured.
 std::string pageFolder();

@@ -173,9 +173,10 @@ void DevToolsBrowser::note(const Json& event)
         console_.push_back({"exception", text});
     } else if (method == "Log.entryAdded") {
         const Json& entry = params["entry"];
+        const std::string url = entry.value("url", std::string());
         console_.push_back({"log." + entry.value("source", std::string()) + "." +
                                 entry.value("level", std::string()),
-                            entry.value("text", std::string())});
+                            entry.value("text", std::string()) + (url.empty() ? "" : " " + url)});
     } else if (method == "Inspector.targetCrashed" || method == "Target.targetCrashed") {
         pageCrashed_ = true;
     }

@@ -17,14 +17,6 @@
 
 namespace {
 
-// What emscripten's GL emulation says on the console, as a warning, each time a page starts it.
-const std::vector<std::string> emscriptenSays{
-    "WARNING: using emscripten GL emulation. This is a collection of limited workarounds, do not "
-    "expect it to work.",
-    "WARNING: using emscripten GL immediate mode emulation. This is very limited in what it "
-    "supports",
-};
-
 // Measured over the frame counts below (see the README's table): SwiftShader and llvmpipe round
 // and rasterise edges a little differently, so some pixels differ, nearly all by a level or two.
 constexpr double leastIdentical = 0.85;
@@ -113,16 +105,8 @@ TEST(WebPage, SaysNothingButTheTextsAndWhatEmscriptenSays)
     for (const char key : {'a', 'd', 'c', 'x', 'A', 'D', 'C'}) page.typeCharacter(key);
     page.step(60);
     page.browser().pumpEvents(0.2);
-    std::vector<std::string> others;
-    for (const ConsoleMessage& message : page.browser().console()) {
-        const bool emscripten = message.source == "console.warning" &&
-                                std::find(emscriptenSays.begin(), emscriptenSays.end(),
-                                          message.text) != emscriptenSays.end();
-        if (message.source != "console.log" && !emscripten) {
-            others.push_back(message.source + ": " + message.text);
-        }
-    }
-    EXPECT_EQ(others, std::vector<std::string>{}) << "page errors, warnings or failed loads";
+    // Beside emscripten's and SwiftShader's own notes (browser_launcher.cpp names them).
+    EXPECT_EQ(page.standardError(), "") << "page errors, warnings or failed loads";
     EXPECT_EQ(page.standardOutput(), facts::instructions);
     EXPECT_EQ(page.evaluate("__skelvaneProbe.errors"), Json::array());
 }
@@ -185,20 +169,19 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
     storm.step(40);
     plain.step(40);
 
+    // Three of 'a', four of 'd' and three of 'c' in each round; eleven rounds.
     facts::Switches switches;
-    const std::string typed = "aAdDcCxyz019 bBeEqQwW.,aacdD";
-    for (int round = 0; round < 12; ++round) {
+    const std::string typed = "aAdDcCxyz019 bBeEqQwW.,acdD";
+    for (int round = 0; round < 11; ++round) {
         for (const char key : typed) {
             storm.typeCharacter(key);
             switches = facts::afterKey(switches, static_cast<unsigned char>(key));
         }
         for (const Key key : {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace,
                               Key::f1, Key::f4}) {
+            // Not Alt+F4: in a browser, as on a desktop, that closes the window.
             storm.typeKey(key, {});
         }
-        storm.typeKey(Key::f4, {false, true});
-        storm.typeCharacter('c');
-        switches = facts::afterKey(switches, 'c');
     }
     // The storm leaves colour clearing off and chaos off: what it leaves must show in the frames.
     ASSERT_FALSE(switches.colourClearing);
