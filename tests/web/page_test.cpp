@@ -17,9 +17,12 @@
 
 namespace {
 
-// Measured over the frame counts below (see the README's table): SwiftShader and llvmpipe round
-// and rasterise edges a little differently, so some pixels differ, nearly all by a level or two.
-constexpr double leastIdentical = 0.85;
+// Measured with the five mends in place, over the counts below at both densities: 89.96-96.47%
+// of pixels identical and 0.12-0.53% off by more than 8 levels (SwiftShader and llvmpipe round
+// and rasterise edges a little differently). With any one of the mends broken, 5.8-24% of the
+// pixels are off by more than 8 levels while still 74-90% are identical (the background is black
+// in both): the share far off is the sharp measure, the identical share a floor.
+constexpr double leastIdentical = 0.88;
 constexpr double mostOffByMoreThan8 = 0.01;
 
 PageOptions stepped(std::vector<std::string> flags = {})
@@ -190,6 +193,9 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
     plain.typeCharacter('a');
     plain.typeCharacter('c');
 
+    storm.step(1);
+    plain.step(1);
+    const Frame trailsFrom = storm.capture();
     for (const int frames : {1, 10, 60}) {
         storm.step(frames);
         plain.step(frames);
@@ -199,7 +205,8 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
         EXPECT_EQ(countDifferences(stormed.frame, typedPlainly.frame), 0)
             << "after " << stormed.frames << " frames";
     }
-    EXPECT_EQ(litBetweenCoreAndRing(storm.capture()), 0) << "chaos mode is off";
+    // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
+    EXPECT_GT(storm.capture().countLit(), trailsFrom.countLit() * 3 / 2) << "colour clearing is off";
     EXPECT_TRUE(storm.isRunning());
 }
 
