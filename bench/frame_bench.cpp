@@ -4,9 +4,6 @@
 #include <GL/freeglut.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <X11/Xlib.h>
 
@@ -21,6 +18,9 @@
 #include "render/scene.h"
 #include "shell/animation_state.h"
 #include "gl/glut_window.h"
+#include "harness/child_process.h"
+#include "harness/file_descriptor.h"
+#include "harness/temporary_folder.h"
 
 #ifndef SKELVANE_EXECUTABLE
 #error "SKELVANE_EXECUTABLE and SWAP_COUNTER must name the program and the preloaded counter"
@@ -93,17 +93,12 @@ struct ProgramRun {
 // Runs the real program with the swap counter preloaded until it has drawn 20,000 frames.
 ProgramRun measureProgram()
 {
-    const std::string log = "/tmp/skelvane-bench-swaps-" + std::to_string(getpid()) + ".log";
-    unlink(log.c_str());
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, STDOUT_FILENO);
-        setenv("LD_PRELOAD", SWAP_COUNTER, 1);
-        setenv("SKELVANE_SWAP_LOG", log.c_str(), 1);
-        execl(SKELVANE_EXECUTABLE, SKELVANE_EXECUTABLE, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    const TemporaryFolder folder;
+    const std::string log = folder.file("swaps.log");
+    const FileDescriptor devnull(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ChildProcess program(
+        {{SKELVANE_EXECUTABLE}, {"LD_PRELOAD=" SWAP_COUNTER, "SKELVANE_SWAP_LOG=" + log}},
+        devnull.get(), -1);
     ProgramRun result;
     double at1000 = 0.0;
     const auto start = std::chrono::steady_clock::now();
@@ -128,9 +123,6 @@ ProgramRun measureProgram()
         }
         if (done) break;
     }
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-    unlink(log.c_str());
     return result;
 }
 

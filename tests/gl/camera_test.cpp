@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 
-#include "render/camera.h"
 #include "gl/scene_math.h"
+#include "render/camera.h"
 
 namespace {
 
@@ -42,9 +42,10 @@ void expectCameraFor(int width, int height)
 
 TEST(ReshapeView, SetsViewportProjectionAndCamera)
 {
-    const struct {
+    struct Size {
         int width, height;
-    } sizes[] = {{400, 400}, {800, 400}, {400, 800}, {1, 1}, {1280, 1024}};
+    };
+    const std::array<Size, 5> sizes{{{400, 400}, {800, 400}, {400, 800}, {1, 1}, {1280, 1024}}};
     for (const auto& size : sizes) {
         reshapeView(size.width, size.height);
         expectCameraFor(size.width, size.height);

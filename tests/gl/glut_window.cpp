@@ -2,6 +2,8 @@
 
 #include <GL/freeglut.h>
 
+#include <array>
+
 #include "shell/startup.h"
 
 namespace {
@@ -12,16 +14,16 @@ void noteShown()
 {
     windowShown = true;
 }
-void ignoreReshape(int, int) {}
+void ignoreReshape(int /*width*/, int /*height*/) {}
 
 }  // namespace
 
 void openWindowLikeTheProgram(const char* title, int width, int height)
 {
     int argc = 1;
-    char name[] = "skelvane";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
+    std::array<char, 9> name{"skelvane"};
+    std::array<char*, 2> argv{name.data(), nullptr};
+    glutInit(&argc, argv.data());
     glutInitDisplayMode(displayMode);
     glutInitWindowSize(width, height);
     glutInitWindowPosition(0, 0);

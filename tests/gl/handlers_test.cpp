@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "shell/animation_state.h"
 #include "facts/program_facts.h"
+#include "shell/animation_state.h"
 #include "shell/handlers.h"
 
 namespace {

@@ -4,15 +4,16 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "gl/scene_math.h"
+#include "gl/test_window.h"
+#include "harness/frame.h"
 #include "render/camera.h"
 #include "render/scene.h"
 #include "shell/animation_state.h"
-#include "harness/frame.h"
-#include "gl/scene_math.h"
-#include "gl/test_window.h"
 
 namespace {
 
@@ -41,30 +42,11 @@ AnimationState stateAt(float angle, facts::Switches on = {})
     return state;
 }
 
-// The switches with one or more of them off.
-facts::Switches chaosOff()
+// The switches with these of them off.
+facts::Switches switchedOff(std::initializer_list<bool facts::Switches::*> off)
 {
     facts::Switches on;
-    on.chaos = false;
-    return on;
-}
-facts::Switches colourClearingOff()
-{
-    facts::Switches on;
-    on.colourClearing = false;
-    return on;
-}
-facts::Switches depthClearingOff()
-{
-    facts::Switches on;
-    on.depthClearing = false;
-    return on;
-}
-facts::Switches neitherClearing()
-{
-    facts::Switches on;
-    on.colourClearing = false;
-    on.depthClearing = false;
+    for (bool facts::Switches::*which : off) on.*which = false;
     return on;
 }
 
@@ -85,7 +67,9 @@ bool unobstructed(double angle, bool chaos, int orbiter)
 {
     constexpr double orbiterBound = 1.2;     // the tori's outer edge
     constexpr double coreBound = 3.4641016;  // the cube's corners
-    const auto distanceFromEye = [](Vec3 p) { return std::hypot(p.x, p.y, p.z - facts::eyeDistance); };
+    const auto distanceFromEye = [](Vec3 p) {
+        return std::hypot(p.x, p.y, p.z - facts::eyeDistance);
+    };
     const auto radiusOnScreen = [](double bound, double distance) {
         return bound / distance * (testWindowSize / 2.0) /
                std::tan(facts::fieldOfViewDegrees / 2.0 * 3.14159265358979 / 180.0);
@@ -116,7 +100,8 @@ Pixel pixelAt(const Frame& frame, WindowPoint point)
 
 std::vector<float> readDepth()
 {
-    std::vector<float> depth(static_cast<std::size_t>(testWindowSize * testWindowSize));
+    std::vector<float> depth(static_cast<std::size_t>(testWindowSize) *
+                             static_cast<std::size_t>(testWindowSize));
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, testWindowSize, testWindowSize, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     return depth;
@@ -125,7 +110,8 @@ std::vector<float> readDepth()
 // Depth is read bottom-up by OpenGL, frames top-down by X.
 float depthAt(const std::vector<float>& depth, int x, int y)
 {
-    return depth[static_cast<std::size_t>((testWindowSize - 1 - y) * testWindowSize + x)];
+    const auto row = static_cast<std::size_t>(testWindowSize - 1 - y);
+    return depth[row * static_cast<std::size_t>(testWindowSize) + static_cast<std::size_t>(x)];
 }
 
 class SceneTest : public testing::Test {
@@ -137,9 +123,8 @@ TEST_F(SceneTest, LeavesTheModelViewMatrixAndStackAsItFoundThem)
 {
     for (const bool chaos : {true, false}) {
         for (const float angle : {0.0f, 1.0f, 45.0f, 217.0f, 359.0f}) {
-            facts::Switches on;
-            on.chaos = chaos;
-            animationState = stateAt(angle, on);
+            animationState =
+                stateAt(angle, chaos ? facts::Switches{} : switchedOff({&facts::Switches::chaos}));
             std::array<GLdouble, 16> before{};
             std::array<GLdouble, 16> after{};
             GLint depthBefore = 0;
@@ -159,7 +144,7 @@ TEST_F(SceneTest, LeavesTheModelViewMatrixAndStackAsItFoundThem)
 TEST_F(SceneTest, SameStateDrawsTheSamePicture)
 {
     const Frame first = renderFrame(stateAt(123.0f));
-    renderFrame(stateAt(7.0f, chaosOff()));
+    renderFrame(stateAt(7.0f, switchedOff({&facts::Switches::chaos})));
     const Frame again = renderFrame(stateAt(123.0f));
     EXPECT_GT(first.countLit(), 0);
     EXPECT_TRUE(first.pixels == again.pixels);
@@ -190,7 +175,8 @@ TEST_F(SceneTest, CoreStandsAxisAlignedAtTheCentre)
     EXPECT_NEAR(centre.red, 255, tolerance);
     EXPECT_NEAR(centre.green, 153, tolerance);
     EXPECT_NEAR(centre.blue, 0, tolerance);
-    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)), tolerance) << at({2.3, 0.0, 0.0});
+    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)), tolerance)
+        << at({2.3, 0.0, 0.0});
     EXPECT_TRUE(at({2.7, 0.0, 0.0}).isBlack()) << at({2.7, 0.0, 0.0});
     // The cube's front face corners stand out of the sphere; edge 4 ends at 2.
     EXPECT_EQ(at({1.9, 1.9, 2.0}), (Pixel{255, 0, 0}));
@@ -211,8 +197,7 @@ TEST_F(SceneTest, EachGroupWearsItsColourAtStart)
         const Pixel torus = pixelAt(frame, onScreen(0.0, true, first, {-1.0, 0.0, 0.2}));
         EXPECT_LE(shadeError(torus, groupColour(group)), tolerance) << torus;
         // ...which still wears the colour of whatever was drawn before it.
-        const Color before =
-            group == 0 ? colourOf(facts::coreCubeColour) : groupColour(group - 1);
+        const Color before = group == 0 ? colourOf(facts::coreCubeColour) : groupColour(group - 1);
         const Pixel icosahedron = pixelAt(frame, onScreen(0.0, true, first));
         EXPECT_LE(shadeError(icosahedron, before), tolerance) << icosahedron;
     }
@@ -223,7 +208,7 @@ TEST_F(SceneTest, RingTurnsInTheScreenPlaneWithChaosOff)
     // At these angles every orbiter has swung back to 2 units in front of its anchor.
     for (const float angle : {45.0f, 90.0f, 135.0f, 315.0f}) {
         SCOPED_TRACE(testing::Message() << "angle " << angle);
-        const Frame flat = renderFrame(stateAt(angle, chaosOff()));
+        const Frame flat = renderFrame(stateAt(angle, switchedOff({&facts::Switches::chaos})));
         const Frame tumbling = renderFrame(stateAt(angle));
         int probedTumbling = 0;
         int movedAway = 0;
@@ -253,7 +238,8 @@ TEST_F(SceneTest, TrailsStayWhereTheNewFrameDrawsNothing)
     // Twice, so that both buffers hold the earlier frame whichever way swapping works.
     renderFrame(stateAt(0.0f));
     const Frame earlier = renderFrame(stateAt(0.0f));
-    const Frame trails = renderFrame(stateAt(20.0f, colourClearingOff()));
+    const Frame trails =
+        renderFrame(stateAt(20.0f, switchedOff({&facts::Switches::colourClearing})));
 
     int kept = 0;
     for (std::size_t i = 0; i < trails.pixels.size(); ++i) {
@@ -271,7 +257,8 @@ TEST_F(SceneTest, WithNeitherClearOnlyNearerSurfacesShow)
     renderFrame(stateAt(0.0f));
     const Frame earlier = renderFrame(stateAt(0.0f));
     const std::vector<float> earlierDepth = readDepth();
-    const Frame uncleared = renderFrame(stateAt(20.0f, neitherClearing()));
+    const Frame uncleared = renderFrame(stateAt(
+        20.0f, switchedOff({&facts::Switches::colourClearing, &facts::Switches::depthClearing})));
 
     int hidden = 0;
     for (int y = 0; y < testWindowSize; ++y) {
@@ -294,7 +281,8 @@ TEST_F(SceneTest, ClearingDepthChangesNothingWhileColourIsCleared)
         renderFrame(stateAt(angle + 90.0f));
         const Frame both = renderFrame(stateAt(angle));
         renderFrame(stateAt(angle + 90.0f));
-        const Frame colourOnly = renderFrame(stateAt(angle, depthClearingOff()));
+        const Frame colourOnly =
+            renderFrame(stateAt(angle, switchedOff({&facts::Switches::depthClearing})));
         EXPECT_TRUE(both.pixels == colourOnly.pixels) << "angle " << angle;
     }
 }

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
-#include "render/camera.h"
-#include "render/scene.h"
 #include "gl/glut_window.h"
 #include "harness/x_client.h"
+#include "render/camera.h"
+#include "render/scene.h"
 
 void TestWindowEnvironment::SetUp()
 {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/animation_state.h"
 #include "harness/frame.h"
+#include "shell/animation_state.h"
 
 constexpr int testWindowSize = 400;
 

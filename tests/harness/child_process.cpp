@@ -1,7 +1,6 @@
 #include "harness/child_process.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -9,7 +8,9 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 #include "harness/file_descriptor.h"
 #include "harness/wait_until.h"
 
+// NOLINTNEXTLINE(readability-redundant-declaration): unistd.h declares it only for _GNU_SOURCE.
 extern char** environ;
 
 namespace {
@@ -49,6 +51,7 @@ void prepareOnce()
 std::vector<char*> pointersTo(const std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
     pointers.push_back(nullptr);
     return pointers;
@@ -60,7 +63,7 @@ std::string findExecutable(const std::string& name)
     const char* path = std::getenv("PATH");
     std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
     for (std::string folder; std::getline(folders, folder, ':');) {
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return name;
@@ -80,6 +83,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
         if (change.find('=') != std::string::npos) environment.push_back(change);
     }
     return environment;
+}
+
+std::string readWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 ExitStatus statusOf(int waitStatus)
@@ -144,16 +155,35 @@ ExitStatus ChildProcess::waitForExit(double timeoutSeconds)
     return status_;
 }
 
-bool ChildProcess::isBlockedWriting(int fd) const
+bool ChildProcess::isBlockedWritingTo(const std::string& file) const
 {
-    std::ostringstream path;
-    path << "/proc/" << pid_ << "/syscall";
-    std::ifstream in(path.str());
-    // "NUMBER ARG1 ..." while in a system call: a write to the descriptor that cannot return.
-    long number = -1;
-    std::string descriptor;
-    return in >> number >> descriptor && (number == SYS_write || number == SYS_writev) &&
-           std::strtol(descriptor.c_str(), nullptr, 16) == fd;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "PID (COMMAND) STATE PPID PGRP ...", the command perhaps with spaces or parentheses.
+        const std::string stat = readWhole(process.path() / "stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+        std::string state;
+        long parent = 0;
+        long group = 0;
+        if (!(fields >> state >> parent >> group) || group != pid_) continue;
+        for (const fs::directory_entry& thread :
+             fs::directory_iterator(process.path() / "task", error)) {
+            // "NUMBER ARG1 ..." while in a system call: a write that cannot return.
+            std::istringstream call(readWhole(thread.path() / "syscall"));
+            long number = -1;
+            std::string descriptor;
+            if (!(call >> number >> descriptor) || (number != SYS_write && number != SYS_writev)) {
+                continue;
+            }
+            const fs::path fd = process.path() / "fd" /
+                                std::to_string(std::strtol(descriptor.c_str(), nullptr, 16));
+            if (fs::read_symlink(fd, error).string() == file) return true;
+        }
+    }
+    return false;
 }
 
 void ChildProcess::end()

@@ -35,8 +35,10 @@ public:
     bool isRunning();
     ExitStatus status();
     ExitStatus waitForExit(double timeoutSeconds);
-    // Whether it is blocked in a write to this descriptor of its own (as /proc shows it).
-    bool isBlockedWriting(int fd) const;
+    // Whether any thread of any process of its group is blocked in a write to this file, named
+    // as /proc names an open file ("pipe:[1234]"): the program itself, or under Wine the exe that
+    // its wrapper started.
+    bool isBlockedWritingTo(const std::string& file) const;
     // Kills whatever is left of the group and reaps it.
     void end();
 

@@ -7,14 +7,16 @@
 
 CommandResult runCommand(const std::string& command, double timeoutSeconds)
 {
-    Finished finished = runToExit({{"sh", "-c", command}, {}}, timeoutSeconds, ErrorsGo::intoOutput);
+    Finished finished =
+        runToExit({{"sh", "-c", command}, {}}, timeoutSeconds, ErrorsGo::intoOutput);
     return {finished.status, std::move(finished.standardOutput)};
 }
 
 std::string shellQuoted(const std::filesystem::path& path)
 {
     std::string quoted = "'";
-    for (const char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (const char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 

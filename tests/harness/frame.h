@@ -21,7 +21,11 @@ struct Frame {
     int height = 0;
     std::vector<Pixel> pixels;  // rows from the top
 
-    Pixel at(int x, int y) const { return pixels[static_cast<std::size_t>(y * width + x)]; }
+    Pixel at(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
     int countLit() const;
 };
 

@@ -2,9 +2,8 @@
 // as itself and not as a fault of the program.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <stdlib.h>
-
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -75,10 +74,10 @@ TEST(RunToExit, TellsAnExitFromASignalAndFromATimeout)
 TEST(RunToExit, SetsAndUnsetsTheEnvironmentItIsGiven)
 {
     setenv("SKELVANE_HARNESS_GONE", "here", 1);
-    const Finished run = runToExit(
-        {{"sh", "-c", "echo \"$SKELVANE_HARNESS_SET-${SKELVANE_HARNESS_GONE-unset}\""},
-         {"SKELVANE_HARNESS_SET=set", "SKELVANE_HARNESS_GONE"}},
-        10.0);
+    const Finished run =
+        runToExit({{"sh", "-c", "echo \"$SKELVANE_HARNESS_SET-${SKELVANE_HARNESS_GONE-unset}\""},
+                   {"SKELVANE_HARNESS_SET=set", "SKELVANE_HARNESS_GONE"}},
+                  10.0);
     unsetenv("SKELVANE_HARNESS_GONE");
     EXPECT_EQ(run.standardOutput, "set-unset\n");
 }
@@ -90,7 +89,8 @@ TEST(ChildProcess, TakesWhatItStartedWithItWhenItGoes)
     pid_t grandchild = 0;
     {
         // The grandchild leaves the shell behind; it is still in the group.
-        ChildProcess child({{"sh", "-c", "sleep 30 & echo $! > \"$0\"; wait", pidFile}, {}}, -1, -1);
+        ChildProcess child({{"sh", "-c", "sleep 30 & echo $! > \"$0\"; wait", pidFile}, {}}, -1,
+                           -1);
         ASSERT_TRUE(waitUntil([&] { return !readFile(pidFile).empty(); }, 10.0));
         grandchild = std::stoi(readFile(pidFile));
         EXPECT_EQ(kill(grandchild, 0), 0);

@@ -1,14 +1,16 @@
 #pragma once
 
 // "Run the program", whichever way it runs: the Linux binary, the installed package, the exe
-// under Wine, a page in a browser. A behaviour suite is written once against Launcher and ProgramRun, as
-// a TEST_P over `const Launcher*`, and every room instantiates it for its own launchers.
-// To add a launcher:
+// under Wine, a page in a browser. A behaviour suite is written once against Launcher and
+// ProgramRun, as a TEST_P over `const Launcher*`, and every room instantiates it for its own
+// launchers. To add a launcher:
 //  1. Derive from Launcher. name() becomes the instantiation's suffix (letters, digits, _ only);
 //     cannot(need) says in a few words why it cannot meet a need, or returns "" if it can.
-//  2. start(options) returns a ProgramRun: on screen and drawing, or with failure() saying what happened
+//  2. start(options) returns a ProgramRun: on screen and drawing, or with failure() saying what
+//  happened
 //     instead. It never throws and never ends the test; the suites assert on started().
-//  3. Derive from ProgramRun. Suites guard every call a launcher may lack with SKIP_UNLESS_ABLE, which
+//  3. Derive from ProgramRun. Suites guard every call a launcher may lack with SKIP_UNLESS_ABLE,
+//  which
 //     reports GTEST_SKIP with the launcher's reason, so such a member may simply fail.
 //  4. A ProgramRun owns all it started: its destructor ends the program and removes its files.
 //  5. Instantiate the shared suites (tests/program/*_suite.cpp) in the room's own test target.
@@ -36,7 +38,8 @@ enum class Need {
 struct Options {
     std::vector<std::string> arguments;  // handed to the program, such as {"-geometry", "+9+9"}
     OutputTo output = OutputTo::file;
-    bool waitForWindow = true;  // false: return as soon as it is started (ProgramRun::waitForWindow)
+    bool waitForWindow =
+        true;  // false: return as soon as it is started (ProgramRun::waitForWindow)
 };
 
 // One run of the program. Waits end at once when the program ends, and say so in failure().
@@ -105,6 +108,7 @@ public:
 
 // Names each instantiation after its launcher, and shows the launcher by name in messages.
 std::string launcherName(const testing::TestParamInfo<const Launcher*>& info);
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for.
 inline void PrintTo(const Launcher* launcher, std::ostream* out)
 {
     *out << launcher->name();
@@ -120,6 +124,7 @@ inline void PrintTo(const Launcher* launcher, std::ostream* out)
 // A suite run for each launcher it is instantiated over.
 class LauncherTest : public testing::TestWithParam<const Launcher*> {
 protected:
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): GetParam is per test.
     const Launcher& launcher() const { return *GetParam(); }
 };
 

@@ -19,8 +19,7 @@ std::unique_ptr<XRun> NativeLauncher::startX(const Options& options,
     XLaunch launch;
     launch.command = wrapper;
     launch.command.push_back(executable_);
-    launch.command.insert(launch.command.end(), options.arguments.begin(),
-                          options.arguments.end());
+    launch.command.insert(launch.command.end(), options.arguments.begin(), options.arguments.end());
     launch.environment = environment;
     launch.output = options.output;
     launch.waitForWindow = options.waitForWindow;

@@ -15,7 +15,10 @@ public:
 
     std::string name() const override { return name_; }
     std::string cannot(Need /*need*/) const override { return {}; }
-    std::unique_ptr<ProgramRun> start(const Options& options) const override { return startX(options); }
+    std::unique_ptr<ProgramRun> start(const Options& options) const override
+    {
+        return startX(options);
+    }
 
     // The same run, with the X side in reach, and perhaps under a wrapper or with more
     // environment (NAME=value) of its own.

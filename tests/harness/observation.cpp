@@ -12,7 +12,8 @@
 double pixelsPerUnit(int height)
 {
     constexpr double pi = 3.14159265358979323846;
-    return height / (2.0 * facts::eyeDistance * std::tan(facts::fieldOfViewDegrees / 2.0 * pi / 180.0));
+    return height /
+           (2.0 * facts::eyeDistance * std::tan(facts::fieldOfViewDegrees / 2.0 * pi / 180.0));
 }
 
 int litBetweenCoreAndRing(const Frame& frame)

@@ -2,6 +2,8 @@
 
 // The plain words of the launcher-neutral interface (launcher.h), free of GoogleTest and of X.
 
+#include <array>
+
 // Where the program's standard output goes for a run.
 enum class OutputTo {
     file,        // a file the test reads
@@ -17,7 +19,7 @@ struct FailingOutput {
     const char* name;
     OutputTo output;
 };
-extern const FailingOutput failingOutputs[3];
+extern const std::array<FailingOutput, 3> failingOutputs;
 
 // Keys that are not characters, named as a keyboard names them.
 enum class Key { space, escape, enter, tab, backspace, f1, f4 };

@@ -47,7 +47,8 @@ Frame captureWindow(Display* display, Window window)
     if (image == nullptr) return frame;
     frame.width = attributes.width;
     frame.height = attributes.height;
-    frame.pixels.reserve(static_cast<std::size_t>(frame.width * frame.height));
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width) *
+                         static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y) {
         for (int x = 0; x < frame.width; ++x) {
             const unsigned long value = XGetPixel(image, x, y);
@@ -139,18 +140,23 @@ int XClient::takeDrawnFrames() const
     if (display_ == nullptr || damage_ == 0) return 0;
     int frames = 0;
     XEvent event;
-    while (XCheckTypedWindowEvent(display_, window_, damageNotify_, &event)) {
+    while (XCheckTypedWindowEvent(display_, window_, damageNotify_, &event) != 0) {
         // One report per rectangle drawn; the last of a drawing says no more follow.
         if (reinterpret_cast<XDamageNotifyEvent&>(event).more == 0) ++frames;
     }
     return frames;
 }
 
-Size XClient::size() const
+Size XClient::sizeOf(Window window) const
 {
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display_, window_, &attributes);
+    XGetWindowAttributes(display_, window, &attributes);
     return {attributes.width, attributes.height};
+}
+
+Size XClient::size() const
+{
+    return sizeOf(window_);
 }
 
 void XClient::typeKeysym(unsigned long keysym, Modifiers held) const

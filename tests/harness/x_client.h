@@ -41,6 +41,7 @@ public:
     std::vector<Window> newTopLevelWindows() const;
     std::string nameOf(Window window) const;
     bool isViewable(Window window) const;
+    Size sizeOf(Window window) const;
 
     // Takes the window as the program's: frames drawn in it counted from now, and moved to the
     // screen's origin, as with no window manager the toolkit may leave it partly off screen; its

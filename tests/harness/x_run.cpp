@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -15,11 +16,11 @@
 #include "harness/files.h"
 #include "harness/wait_until.h"
 
-const FailingOutput failingOutputs[3] = {
+const std::array<FailingOutput, 3> failingOutputs = {{
     {"stdout closed", OutputTo::closed},
     {"stdout a pipe with no reader", OutputTo::brokenPipe},
     {"stdout a full device", OutputTo::fullDevice},
-};
+}};
 
 namespace {
 
@@ -30,7 +31,8 @@ OutputEnds openOutput(OutputTo output, const std::string& folder)
     switch (output) {
     case OutputTo::file: {
         const std::string path = folder + "/stdout";
-        ends.program = FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        ends.program =
+            FileDescriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         ends.reader = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         break;
     }
@@ -64,6 +66,9 @@ OutputEnds openOutput(OutputTo output, const std::string& folder)
     case OutputTo::closed:
         break;
     }
+    std::error_code error;
+    const std::string self = "/proc/self/fd/" + std::to_string(ends.program.get());
+    ends.file = std::filesystem::read_symlink(self, error).string();
     return ends;
 }
 
@@ -80,8 +85,8 @@ Command commandOf(const XLaunch& launch, const std::string& folder)
 
 XRun::XRun(const XLaunch& launch)
     : outputEnds_(openOutput(launch.output, folder_.path())),
-      errorWriter_(open(folder_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
-                        0600)),
+      errorWriter_(
+          open(folder_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)),
       windowTimeoutSeconds_(launch.windowTimeoutSeconds),
       closeTimeoutSeconds_(launch.closeTimeoutSeconds),
       process_(commandOf(launch, folder_.path()), outputEnds_.program.get(), errorWriter_.get())
@@ -142,8 +147,10 @@ bool XRun::waitForWindow()
                     return true;
                 }
                 if (!name.empty()) {
-                    failure_ = "a window titled \"" + name + "\" appeared, not \"" + title +
-                               "\"; " + ending();
+                    std::ostringstream text;
+                    text << "a window titled \"" << name << "\" appeared, not \"" << title << "\"; "
+                         << ending();
+                    failure_ = text.str();
                     return true;
                 }
             }
@@ -182,12 +189,12 @@ bool XRun::waitUntilBlockedWritingOutput(double timeoutSeconds)
                 return true;
             }
             // A write to descriptor 1 that cannot return, as the pipe has no room.
-            if (process_.isBlockedWriting(STDOUT_FILENO)) return true;
-            for (const Window window : x_.newTopLevelWindows()) {
-                if (x_.isViewable(window)) {
-                    failure_ = "its window was shown before it wrote to standard output";
-                    return true;
-                }
+            if (process_.isBlockedWritingTo(outputEnds_.file)) return true;
+            const std::vector<Window> windows = x_.newTopLevelWindows();
+            if (std::any_of(windows.begin(), windows.end(),
+                            [&](Window window) { return x_.isViewable(window); })) {
+                failure_ = "its window was shown before it wrote to standard output";
+                return true;
             }
             return false;
         },

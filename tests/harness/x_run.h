@@ -15,6 +15,7 @@ struct OutputEnds {
     FileDescriptor program;  // closed: none
     FileDescriptor reader;   // closed: the test reads nothing
     std::size_t toSkip = 0;
+    std::string file;  // what the program's end is, as /proc names it
 };
 
 // How to start a program whose window shows on the tests' X display.

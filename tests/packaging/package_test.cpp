@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,10 +76,9 @@ LintianVerdict lintian(const fs::path& package, const fs::path& scratch)
 
 bool complainsOf(const LintianVerdict& verdict, const std::string& tag)
 {
-    for (const std::string& line : verdict.complaints) {
-        if (line.find(": " + tag) != std::string::npos) return true;
-    }
-    return false;
+    return std::any_of(
+        verdict.complaints.begin(), verdict.complaints.end(),
+        [&](const std::string& line) { return line.find(": " + tag) != std::string::npos; });
 }
 
 // Whether a file is gzip-compressed as `gzip -9n` leaves it: no name, no time stamp, best
@@ -208,7 +208,7 @@ TEST_F(Package, ManualPageIsCompressedAndFormatsWithoutWarnings)
     const CommandResult text =
         runCommand("gzip -dc " + shellQuoted(page) + " | groff -man -Tutf8 -P-cbou");
     for (const char* part : {"SKELVANE(6)", "SYNOPSIS", "KEYS", "-geometry", "EXIT STATUS",
-                             "DISPLAY", "one degree", "skelvane " PROJECT_VERSION}) {
+                             "DISPLAY", "one degree", ("skelvane " PROJECT_VERSION)}) {
         EXPECT_NE(text.output.find(part), std::string::npos) << part;
     }
 }
@@ -293,7 +293,8 @@ TEST_F(Package, LintianCheckCatchesAnUnstrippedUnhardenedBinaryAndAnUncompressed
 
 TEST_F(Package, IsTheSameByteForByteWhenBuiltInAnotherFolder)
 {
-    const std::string first = readFile(PACKAGE_FILE), second = readFile(SECOND_PACKAGE_FILE);
+    const std::string first = readFile(PACKAGE_FILE);
+    const std::string second = readFile(SECOND_PACKAGE_FILE);
     ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first == second) << PACKAGE_FILE " and " SECOND_PACKAGE_FILE " differ";
 }

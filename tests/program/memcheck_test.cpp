@@ -19,17 +19,18 @@ TEST(Memcheck, AFewDozenFramesMakeNoErrorAndLeakNothing)
     const std::string log = folder.file("memcheck.log");
     Options options;
     options.output = OutputTo::fullDevice;
-    const std::vector<std::string> valgrind = {"valgrind",
-                      "--tool=memcheck",
-                      "--leak-check=full",
-                      "--show-leak-kinds=definite,indirect",
-                      "--errors-for-leak-kinds=definite,indirect",
-                      "--keep-debuginfo=yes",
-                      "--num-callers=40",
-                      "--error-exitcode=99",
-                      "--vgdb=no",  // no gdb server, nor its pipes, when it is killed
-                      "--suppressions=" VALGRIND_SUPPRESSIONS,
-                      "--log-file=" + log};
+    const std::vector<std::string> valgrind = {
+        "valgrind",
+        "--tool=memcheck",
+        "--leak-check=full",
+        "--show-leak-kinds=definite,indirect",
+        "--errors-for-leak-kinds=definite,indirect",
+        "--keep-debuginfo=yes",
+        "--num-callers=40",
+        "--error-exitcode=99",
+        "--vgdb=no",  // no gdb server, nor its pipes, when it is killed
+        std::string("--suppressions=") + VALGRIND_SUPPRESSIONS,
+        "--log-file=" + log};
     // softpipe has no JIT, which valgrind could not follow.
     std::unique_ptr<XRun> run =
         builtProgram().startX(options, valgrind, {"GALLIUM_DRIVER=softpipe"}, 120.0);

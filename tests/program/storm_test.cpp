@@ -54,7 +54,7 @@ std::map<KeyCode, int> deliveredPresses(const XClient& x)
     std::map<KeyCode, int> presses;
     XSync(x.display(), False);
     XEvent event;
-    while (XCheckWindowEvent(x.display(), x.window(), KeyPressMask, &event)) {
+    while (XCheckWindowEvent(x.display(), x.window(), KeyPressMask, &event) != 0) {
         ++presses[static_cast<KeyCode>(event.xkey.keycode)];
     }
     return presses;
@@ -148,7 +148,7 @@ bool takeKeyEvents(const XClient& x, KeyCode key, int& presses)
 {
     bool released = false;
     XEvent event;
-    while (XCheckWindowEvent(x.display(), x.window(), KeyPressMask | KeyReleaseMask, &event)) {
+    while (XCheckWindowEvent(x.display(), x.window(), KeyPressMask | KeyReleaseMask, &event) != 0) {
         if (event.xkey.keycode != key) continue;
         if (event.type == KeyPress) ++presses;
         if (event.type == KeyRelease) released = true;

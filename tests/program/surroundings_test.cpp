@@ -10,10 +10,11 @@ namespace {
 
 TEST(Surroundings, WithNoDisplayTheToolkitSaysSoAndTheProgramFails)
 {
-    const struct {
+    struct Case {
         const char* name;
         std::vector<std::string> environment;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {"DISPLAY unset", {"DISPLAY"}},
         {"no server on that display", {"DISPLAY=:4242"}},
         {"no server at that address", {"DISPLAY=127.0.0.1:4242"}},

@@ -1,5 +1,6 @@
 #include "trace/calls.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -36,9 +37,9 @@ std::string describe(const Call& call)
 // apitrace prints a float with 7 significant digits; the model's floats are compared as printed.
 double asPrinted(double value)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", value);
-    return std::strtod(text, nullptr);
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.7g", value);
+    return std::strtod(text.data(), nullptr);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ std::string Model::check(const HandlerRun& run)
         reshaped = true;
     } else if (name == "keyboard" && arguments.size() == 3) {
         // No calls at all: a key flips a switch and requests nothing.
-        const unsigned key = static_cast<unsigned>(arguments[0]);
+        const auto key = static_cast<unsigned>(arguments[0]);
         keys.push_back(key);
         on = facts::afterKey(on, static_cast<unsigned char>(key));
     } else if (name == "idle" && arguments.empty()) {

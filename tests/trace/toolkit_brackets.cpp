@@ -15,6 +15,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -65,9 +66,9 @@ void put(std::string& text, unsigned int value)
 }
 void put(std::string& text, double value)
 {
-    char number[32];
-    std::snprintf(number, sizeof number, " %.17g", value);
-    text += number;
+    std::array<char, 32> number{};
+    std::snprintf(number.data(), number.size(), " %.17g", value);
+    text += number.data();
 }
 void put(std::string& text, float value)
 {
@@ -86,9 +87,9 @@ void put(std::string& text, const char* value)
             text += '\\';
             text += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
-            text += escaped;
+            std::array<char, 8> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", c);
+            text += escaped.data();
         } else {
             text += static_cast<char>(c);
         }
@@ -227,6 +228,9 @@ F next(const char* name)
 
 }  // namespace
 
+// The macros below build declarations from names and parameter lists, which parentheses would
+// break.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define SKELVANE_NEXT(name) static const auto forward = next<decltype(&name)>(#name)
 
 // Every other entry point: marked with its name and arguments, then handed on.
@@ -258,6 +262,7 @@ extern "C" void glutInit(int* pargc, char** argv)
             },                                                    \
             std::make_tuple(callback));                           \
     }
+// NOLINTEND(bugprone-macro-parentheses)
 
 SKELVANE_REGISTER(glutDisplayFunc, programDisplay, display)
 SKELVANE_REGISTER(glutReshapeFunc, programReshape, reshape)
@@ -495,6 +500,7 @@ extern "C" int printf(const char* format, ...)
 }
 
 // What _FORTIFY_SOURCE makes of printf and fprintf.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): glibc's name.
 extern "C" int __printf_chk(int /*flag*/, const char* format, ...)
 {
     va_list arguments;
@@ -504,6 +510,7 @@ extern "C" int __printf_chk(int /*flag*/, const char* format, ...)
     return written;
 }
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): glibc's name.
 extern "C" int __fprintf_chk(FILE* stream, int /*flag*/, const char* format, ...)
 {
     va_list arguments;

@@ -87,7 +87,7 @@ public:
 
     // Waits until a handler has run `atLeast` times in all, however slowly, as long as it keeps
     // running: false if the program ends or the handler stops for `stallSeconds`.
-    bool waitFor(long HandlerCounts::*which, long atLeast, double stallSeconds = 15.0)
+    bool waitFor(long HandlerCounts::*which, long atLeast, double stallSeconds = 15.0) const
     {
         for (long last = count(which); last < atLeast; last = count(which)) {
             const bool moved = waitUntil(
@@ -97,11 +97,12 @@ public:
         return true;
     }
 
-    std::unique_ptr<XRun> program;
-
 private:
     TemporaryFolder folder_;
     const HandlerCounts* counts_ = nullptr;
+
+public:
+    std::unique_ptr<XRun> program;  // after the folder, so that it ends first
 };
 
 TEST(Trace, EveryCallTheProgramMakesIsTheModelledOne)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "facts/program_facts.h"
 #include "harness/child_process.h"
 #include "harness/x_run.h"
 
@@ -44,6 +46,18 @@ public:
                       ExitStatus::exitedWith(0));
         }
     }
+    // Wine puts helper windows of its own on the display before the program runs, 1 x 1 and
+    // never mapped (its IME's among them); any other new window is the program's.
+    bool anyWindowExists() override
+    {
+        const std::vector<Window> windows = x().newTopLevelWindows();
+        return std::any_of(windows.begin(), windows.end(), [this](Window window) {
+            const Size size = x().sizeOf(window);
+            return x().isViewable(window) || size.width > 1 || size.height > 1 ||
+                   x().nameOf(window) == facts::windowTitle;
+        });
+    }
+
     WineRun(const WineRun&) = delete;
     WineRun& operator=(const WineRun&) = delete;
     WineRun(WineRun&&) = delete;
@@ -52,8 +66,17 @@ public:
 
 }  // namespace
 
-std::string WineLauncher::cannot(Need /*need*/) const
+std::string WineLauncher::cannot(Need need) const
 {
+    switch (need) {
+    case Need::windowPosition:
+        return "the X window is Wine's client area, and -geometry places the Windows frame "
+               "around it, its border and title bar further out";
+    case Need::toolkitArguments:
+    case Need::failingStandardOutput:
+    case Need::blockingStandardOutput:
+        break;
+    }
     return {};
 }
 
@@ -63,8 +86,7 @@ std::unique_ptr<ProgramRun> WineLauncher::start(const Options& options) const
     // freeglut's Windows code reads DISPLAY, which Wine passes on, and complains on stderr, so
     // cmd clears it for the program alone; cmd's exit status is then the program's.
     launch.command = {"wine", "cmd", "/c", "set", "DISPLAY=&&", windowsPath(WINDOWS_EXE)};
-    launch.command.insert(launch.command.end(), options.arguments.begin(),
-                          options.arguments.end());
+    launch.command.insert(launch.command.end(), options.arguments.begin(), options.arguments.end());
     launch.environment = wineEnvironment;
     launch.output = options.output;
     launch.waitForWindow = options.waitForWindow;

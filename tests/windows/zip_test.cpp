@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -92,8 +93,8 @@ fs::path objectOf(const std::string& source)
 // Symbols demangled, so that a C++ function shows by its name and parameters, as "f()".
 std::vector<Call> callsIn(const fs::path& object, const std::string& function)
 {
-    const CommandResult dump = runCommand(MINGW_OBJDUMP " -dr --demangle --disassemble=" +
-                                          function + " " + shellQuoted(object));
+    const CommandResult dump = runCommand(
+        MINGW_OBJDUMP " -dr --demangle --disassemble=" + function + " " + shellQuoted(object));
     EXPECT_EQ(dump.status, ExitStatus::exitedWith(0)) << dump.output;
     std::vector<Call> calls;
     std::vector<std::string> references;
@@ -176,7 +177,7 @@ TEST(WindowsExe, IsTheStrippedExeOfTheWindowsBuild)
     for (const char* section : {".text", ".rdata", ".data", ".idata"}) {
         SCOPED_TRACE(section);
         const TemporaryFolder scratch;
-        std::string dumps[2];
+        std::array<std::string, 2> dumps;
         int i = 0;
         for (const fs::path& file : {exe, fs::path(WINDOWS_BUILD_EXE)}) {
             const fs::path out = scratch.file(std::to_string(i) + section);

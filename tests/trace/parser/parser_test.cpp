@@ -100,7 +100,8 @@ TEST(DumpParser, ReadsTheShimsMarkersWithExactNumbersAndBothLevelsOfEscapes)
 }
 
 // The start of a real trace: start-up in main, the texts in four writes, the toolkit's own calls
-// inside its brackets, and the first reshape.
+// inside its brackets, and the first reshape. Long lines are split into literals on purpose.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const std::vector<std::string> startOfATrace = {
     "// process.name = \"/usr/games/skelvane\"",
     "0 glStringMarkerGREMEDY(len = 78, string = \"skelvane call glutInit 2 "
@@ -162,6 +163,7 @@ const std::vector<std::string> startOfATrace = {
     "64 glStringMarkerGREMEDY(len = 25, string = \"skelvane return gluLookAt\")",
     "65 glStringMarkerGREMEDY(len = 31, string = \"skelvane handler-return reshape\")",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 TEST(TraceWalk, SortsARealStartIntoStartUpAndAHandlerRunTheModelExpects)
 {
