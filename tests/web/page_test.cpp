@@ -13,7 +13,7 @@
 #include "harness/observation.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
-#include "web/native_frames.h"
+#include "frames/native_frames.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "harness/frame.h"
+#include "harness/temporary_folder.h"
 
 // The Linux build's own frames, read back just before each buffer swap by the frame recorder
 // (tools/frame_dump.cpp) preloaded into it, on the tests' X display: frames[n - 1] is the n-th
@@ -14,6 +15,25 @@ struct NativeFrames {
 };
 
 NativeFrames recordNativeFrames(int count, int scale = 1);
+
+// The same recording kept on disk and read a frame at a time, for a search through a whole turn.
+class NativeRecording {
+public:
+    NativeRecording(int count, int scale = 1);
+    NativeRecording(const NativeRecording&) = delete;
+    NativeRecording& operator=(const NativeRecording&) = delete;
+    NativeRecording(NativeRecording&&) = delete;
+    NativeRecording& operator=(NativeRecording&&) = delete;
+
+    const std::string& failure() const { return failure_; }
+    int count() const { return failure_.empty() ? count_ : 0; }
+    Frame frame(int number) const;  // the n-th, from 1
+
+private:
+    TemporaryFolder folder_;
+    int count_;
+    std::string failure_;
+};
 
 // How alike two frames of the same size are.
 struct Likeness {

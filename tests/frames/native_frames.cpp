@@ -1,13 +1,15 @@
-#include "web/native_frames.h"
+#include "frames/native_frames.h"
+
+#include <fcntl.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include "harness/temporary_folder.h"
+#include "harness/child_process.h"
+#include "harness/file_descriptor.h"
 #include "harness/wait_until.h"
-#include "web/process_group.h"
 
 namespace {
 
@@ -47,39 +49,45 @@ std::string framePath(const TemporaryFolder& folder, int number)
 
 }  // namespace
 
-NativeFrames recordNativeFrames(int count, int scale)
+NativeRecording::NativeRecording(int count, int scale) : count_(count)
 {
-    NativeFrames recorded;
-    TemporaryFolder folder;
-    if (folder.path().empty()) {
-        recorded.failure = "no temporary folder for the frames";
-        return recorded;
+    if (folder_.path().empty()) {
+        failure_ = "no temporary folder for the frames";
+        return;
     }
     std::string preload = FRAME_RECORDER;
     if (scale != 1) preload += std::string(" ") + WINDOW_SCALER;
-    ProcessGroup program({"/usr/bin/env", "LD_PRELOAD=" + preload,
-                          "SKELVANE_FRAME_DIR=" + folder.path(),
-                          "SKELVANE_FRAME_LIMIT=" + std::to_string(count),
-                          "SKELVANE_WINDOW_SCALE=" + std::to_string(scale), SKELVANE_EXECUTABLE},
-                         folder.file("program.log"));
+    const FileDescriptor log(
+        open(folder_.file("program.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ChildProcess program({{SKELVANE_EXECUTABLE},
+                          {"LD_PRELOAD=" + preload, "SKELVANE_FRAME_DIR=" + folder_.path(),
+                           "SKELVANE_FRAME_LIMIT=" + std::to_string(count),
+                           "SKELVANE_WINDOW_SCALE=" + std::to_string(scale)}},
+                         log.get(), log.get());
     // The last frame is whole once it reads as one; the program goes on drawing meanwhile.
-    Frame last;
     const bool done = waitUntil(
-        [&] {
-            last = readPpm(framePath(folder, count));
-            return last.width > 0 || !program.isRunning();
-        },
-        recordingSeconds, 0.02);
+        [&] { return frame(count).width > 0 || !program.isRunning(); }, recordingSeconds, 0.02);
     program.end();
-    if (!done || last.width == 0) {
-        std::ifstream log(folder.file("program.log"));
+    if (!done || frame(count).width == 0) {
+        std::ifstream in(folder_.file("program.log"));
         std::ostringstream text;
-        text << log.rdbuf();
-        recorded.failure = "the program did not show " + std::to_string(count) + " frames: " + text.str();
-        return recorded;
+        text << in.rdbuf();
+        failure_ = "the program did not show " + std::to_string(count) + " frames: " + text.str();
     }
-    for (int number = 1; number <= count; ++number) {
-        recorded.frames.push_back(readPpm(framePath(folder, number)));
+}
+
+Frame NativeRecording::frame(int number) const
+{
+    return readPpm(framePath(folder_, number));
+}
+
+NativeFrames recordNativeFrames(int count, int scale)
+{
+    NativeFrames recorded;
+    const NativeRecording recording(count, scale);
+    recorded.failure = recording.failure();
+    for (int number = 1; number <= recording.count(); ++number) {
+        recorded.frames.push_back(recording.frame(number));
     }
     return recorded;
 }
