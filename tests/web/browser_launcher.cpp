@@ -422,6 +422,8 @@ std::string BrowserLauncher::cannot(Need need) const
         return "a page writes to its console, which neither fails nor blocks";
     case Need::windowPosition:
         return "the canvas has its place on the page, not on a screen";
+    case Need::resizing:
+        return "the canvas is 400 x 400 CSS pixels whatever the browser's window";
     }
     return {};
 }
