@@ -89,12 +89,16 @@
     };
     probe.waiting = () => waiting.size;
   } else {
+    // How long each run of a page's callback took, for the benchmark: one pass of the loop.
+    probe.passMilliseconds = [];
     window.requestAnimationFrame = (callback) => realRequest((time) => {
       if (time !== lastCounted) {
         lastCounted = time;
         ++probe.frames;
       }
+      const began = performance.now();
       run(callback, time);
+      if (probe.passMilliseconds.length < 100000) probe.passMilliseconds.push(performance.now() - began);
     });
     window.cancelAnimationFrame = realCancel;
   }
