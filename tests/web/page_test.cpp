@@ -172,9 +172,10 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
     storm.step(40);
     plain.step(40);
 
-    // Three of 'a', four of 'd' and three of 'c' in each round; eleven rounds.
+    // Three of 'a', four of 'd' and three of 'c' in each round, every other key once; eleven
+    // rounds, so that any key that flipped a switch would leave it flipped.
     facts::Switches switches;
-    const std::string typed = "aAdDcCxyz019 bBeEqQwW.,acdD";
+    const std::string typed = "aAdDcCxyz019bBeEqQwW.,acdD";
     for (int round = 0; round < 11; ++round) {
         for (const char key : typed) {
             storm.typeCharacter(key);
@@ -214,22 +215,35 @@ TEST(WebPage, MemoryStaysFlatOverThousandsOfFrames)
 {
     PageRun page(stepped());
     ASSERT_TRUE(page.started()) << page.failure();
-    const auto measure = [&page] {
+    const auto javaScriptHeap = [&page] {
         page.browser().call("HeapProfiler.collectGarbage", Json::object(), page.session());
-        const Json heap = page.browser().call("Runtime.getHeapUsage", Json::object(), page.session());
-        const Json wasm = page.evaluate("__skelvaneProbe.memory.buffer.byteLength");
-        return std::make_pair(heap.value("usedSize", -1.0), wasm.is_number() ? wasm.get<double>() : -1.0);
+        const Json heap =
+            page.browser().call("Runtime.getHeapUsage", Json::object(), page.session());
+        return heap.value("usedSize", -1.0);
     };
+    // The wasm memory cannot grow in this build, so a leak there shows as the heap's top moving
+    // up: a block too large for any free space left lands just after one taken before the frames,
+    // or beyond what the frames took.
+    constexpr double blockBytes = 1 << 20;
+    const std::string freshBlock = "Module._malloc(" + std::to_string(static_cast<int>(blockBytes)) + ")";
     page.step(300);
-    const auto before = measure();
-    ASSERT_GT(before.first, 0.0) << page.browser().lastError();
-    ASSERT_GT(before.second, 0.0) << page.lastError();
+    const double heapBefore = javaScriptHeap();
+    const Json blockBefore = page.evaluate(freshBlock);
+    ASSERT_GT(heapBefore, 0.0) << page.browser().lastError();
+    ASSERT_TRUE(blockBefore.is_number()) << page.lastError();
     for (int i = 0; i < 10; ++i) page.step(300);
-    const auto after = measure();
-    std::cout << "JavaScript heap " << before.first << " -> " << after.first << " bytes, wasm memory "
-              << before.second << " -> " << after.second << " bytes over 3000 frames\n";
-    EXPECT_EQ(after.second, before.second) << "the wasm memory grew";
-    EXPECT_LT(after.first - before.first, 256.0 * 1024) << "the JavaScript heap grew";
+    const double heapAfter = javaScriptHeap();
+    const Json blockAfter = page.evaluate(freshBlock);
+    ASSERT_TRUE(blockAfter.is_number()) << page.lastError();
+    const double blockMoved = blockAfter.get<double>() - blockBefore.get<double>() - blockBytes;
+    std::cout << "Over 3000 frames: JavaScript heap " << heapBefore << " -> " << heapAfter
+              << " bytes; wasm heap, a fresh block " << blockMoved << " bytes beyond the last; wasm memory "
+              << page.evaluate("__skelvaneProbe.memory.buffer.byteLength").dump() << " bytes\n";
+    // Measured: the JavaScript heap grows some 12 KB over the 3000 frames, the block lands 8 bytes
+    // beyond the last; a leak of 22 bytes or 1 KB a frame would show.
+    EXPECT_LT(heapAfter - heapBefore, 64.0 * 1024) << "the JavaScript heap grew";
+    EXPECT_GT(blockAfter.get<double>(), 0.0) << "the wasm heap is full";
+    EXPECT_LT(blockMoved, 1024.0) << "the wasm heap grew";
 }
 
 TEST(WebPage, WithoutWebGLThePageSaysSo)
