@@ -25,7 +25,8 @@ Frame readPpm(const std::string& path)
     int height = 0;
     int maximum = 0;
     Frame frame;
-    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255) return frame;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255)
+        return frame;
     in.get();
     std::string bytes(static_cast<std::size_t>(width) * height * 3, '\0');
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return frame;
@@ -65,8 +66,8 @@ NativeRecording::NativeRecording(int count, int scale) : count_(count)
                            "SKELVANE_WINDOW_SCALE=" + std::to_string(scale)}},
                          log.get(), log.get());
     // The last frame is whole once it reads as one; the program goes on drawing meanwhile.
-    const bool done = waitUntil(
-        [&] { return frame(count).width > 0 || !program.isRunning(); }, recordingSeconds, 0.02);
+    const bool done = waitUntil([&] { return frame(count).width > 0 || !program.isRunning(); },
+                                recordingSeconds, 0.02);
     program.end();
     if (!done || frame(count).width == 0) {
         std::ifstream in(folder_.file("program.log"));

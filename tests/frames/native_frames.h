@@ -37,9 +37,9 @@ private:
 
 // How alike two frames of the same size are.
 struct Likeness {
-    double identical = 0.0;          // share of pixels equal in every channel
-    double offByMoreThan8 = 1.0;     // share of pixels off by more than 8 levels in some channel
-    int largestDifference = 255;     // in any channel of any pixel
+    double identical = 0.0;       // share of pixels equal in every channel
+    double offByMoreThan8 = 1.0;  // share of pixels off by more than 8 levels in some channel
+    int largestDifference = 255;  // in any channel of any pixel
 };
 
 Likeness compare(const Frame& a, const Frame& b);

@@ -11,7 +11,8 @@ using InitWindowSize = void (*)(int, int);
 
 extern "C" void glutInitWindowSize(int width, int height)
 {
-    static const auto next = reinterpret_cast<InitWindowSize>(dlsym(RTLD_NEXT, "glutInitWindowSize"));
+    static const auto next =
+        reinterpret_cast<InitWindowSize>(dlsym(RTLD_NEXT, "glutInitWindowSize"));
     const char* scale = std::getenv("SKELVANE_WINDOW_SCALE");
     const int factor = scale == nullptr ? 1 : std::max(1, std::atoi(scale));
     next(width * factor, height * factor);

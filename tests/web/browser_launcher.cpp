@@ -53,8 +53,7 @@ std::string fromBase64(const std::string& text)
 {
     std::array<int, 256> value{};
     value.fill(-1);
-    const std::string digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (std::size_t i = 0; i < digits.size(); ++i) {
         value[static_cast<unsigned char>(digits[i])] = static_cast<int>(i);
     }
@@ -74,7 +73,6 @@ std::string fromBase64(const std::string& text)
     }
     return bytes;
 }
-
 
 }  // namespace
 
@@ -102,8 +100,8 @@ bool PageRun::open(const PageOptions& options)
 {
     // The serve command serves the configured folder only.
     const bool configured = pageFolder() == SKELVANE_WEB_PAGE_DIR;
-    server_ = std::make_unique<PageServer>(pageFolder(),
-                                           configured ? SKELVANE_WEB_SERVE_COMMAND : "");
+    server_ =
+        std::make_unique<PageServer>(pageFolder(), configured ? SKELVANE_WEB_SERVE_COMMAND : "");
     if (!server_->ready()) {
         failure_ = server_->failure();
         return false;
@@ -125,8 +123,9 @@ bool PageRun::open(const PageOptions& options)
             return false;
         }
     }
-    if (browser_->call("Page.addScriptToEvaluateOnNewDocument", {{"source", probeScript(stepped_)}},
-                       session_)
+    if (browser_
+            ->call("Page.addScriptToEvaluateOnNewDocument", {{"source", probeScript(stepped_)}},
+                   session_)
             .is_null()) {
         failure_ = browser_->lastError();
         return false;
@@ -149,8 +148,9 @@ bool PageRun::open(const PageOptions& options)
         return false;
     }
     // Started: drawing frames, or in a stepped page, waiting for its first one.
-    const std::string drawing = stepped_ ? "__skelvaneProbe.waiting() > 0"
-                                         : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
+    const std::string drawing = stepped_
+                                    ? "__skelvaneProbe.waiting() > 0"
+                                    : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
     // A page denied WebGL will not draw: no need to wait for it.
     const std::string denied =
         "__skelvaneProbe.gl === null && __skelvaneProbe.contextRequests.some(r => !r.given)";
@@ -291,8 +291,8 @@ PageFrame PageRun::captureWithCount()
     frame.pixels.reserve(static_cast<std::size_t>(frame.width * frame.height));
     // WebGL's rows run bottom-up, a frame's top-down.
     for (int y = frame.height - 1; y >= 0; --y) {
-        const unsigned char* row =
-            reinterpret_cast<const unsigned char*>(rgba.data()) + rowBytes * static_cast<std::size_t>(y);
+        const unsigned char* row = reinterpret_cast<const unsigned char*>(rgba.data()) +
+                                   rowBytes * static_cast<std::size_t>(y);
         for (int x = 0; x < frame.width; ++x) {
             frame.pixels.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2]});
         }

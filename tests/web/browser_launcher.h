@@ -65,8 +65,8 @@ public:
     const std::string& session() const { return session_; }
     const PageServer& server() const { return *server_; }
     // Presses a key and lets it go, as a keyboard in the page's window would.
-    void press(const std::string& key, const std::string& code, int keyCode, const std::string& text,
-               Modifiers held);
+    void press(const std::string& key, const std::string& code, int keyCode,
+               const std::string& text, Modifiers held);
 
 private:
     bool open(const PageOptions& options);

@@ -86,10 +86,9 @@ DevToolsBrowser::DevToolsBrowser(const BrowserFlags& flags)
         }
         return;
     }
-    browser_ = std::make_unique<ProcessGroup>(commandLine(flags, profile_.path()),
-                                              folder_.file("chromium.log"),
-                                              std::vector<std::pair<int, int>>{
-                                                  {commands[0], 3}, {replies[1], 4}});
+    browser_ = std::make_unique<ProcessGroup>(
+        commandLine(flags, profile_.path()), folder_.file("chromium.log"),
+        std::vector<std::pair<int, int>>{{commands[0], 3}, {replies[1], 4}});
     ::close(commands[0]);
     ::close(replies[1]);
     toBrowser_ = commands[1];
@@ -229,8 +228,8 @@ DevToolsBrowser::Page DevToolsBrowser::openPage()
 {
     const Json target = call("Target.createTarget", {{"url", "about:blank"}});
     if (target.is_null()) return {};
-    const Json attached = call("Target.attachToTarget",
-                               {{"targetId", target["targetId"]}, {"flatten", true}});
+    const Json attached =
+        call("Target.attachToTarget", {{"targetId", target["targetId"]}, {"flatten", true}});
     if (attached.is_null()) return {};
     return {target["targetId"].get<std::string>(), attached["sessionId"].get<std::string>()};
 }

@@ -37,20 +37,24 @@ int main()
         std::fprintf(stderr, "page_bench: no loop pass was timed\n");
         return 1;
     }
-    std::nth_element(costs.begin(), costs.begin() + static_cast<long>(costs.size() / 2), costs.end());
+    std::nth_element(costs.begin(), costs.begin() + static_cast<long>(costs.size() / 2),
+                     costs.end());
     const double median = costs[costs.size() / 2];
     const Json renderer = page.evaluate(
-        "(() => { const gl = __skelvaneProbe.gl, info = gl.getExtension('WEBGL_debug_renderer_info');"
-        " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);"
+        "(() => { const gl = __skelvaneProbe.gl, info = "
+        "gl.getExtension('WEBGL_debug_renderer_info');"
+        " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "
+        "gl.getParameter(gl.RENDERER);"
         " })()");
     const Json browser = page.evaluate("navigator.userAgent.match(/Chrome\\/[0-9.]+/)[0]");
     std::printf("| the page in %s, 400 x 400 | %9.3f ms | %9.0f |          |\n",
                 browser.is_string() ? browser.get<std::string>().c_str() : "Chromium", median,
                 (framesAfter - framesBefore) / seconds);
-    std::printf("\nThe page: %d frames shown in %.1f s; the time is the median of %zu passes of the "
-                "program's loop (display handler and idle handler), as the page's JavaScript "
-                "timed them (to 0.1 ms), drawing with %s.\n",
-                framesAfter - framesBefore, seconds, costs.size(),
-                renderer.is_string() ? renderer.get<std::string>().c_str() : "an unknown renderer");
+    std::printf(
+        "\nThe page: %d frames shown in %.1f s; the time is the median of %zu passes of the "
+        "program's loop (display handler and idle handler), as the page's JavaScript "
+        "timed them (to 0.1 ms), drawing with %s.\n",
+        framesAfter - framesBefore, seconds, costs.size(),
+        renderer.is_string() ? renderer.get<std::string>().c_str() : "an unknown renderer");
     return 0;
 }

@@ -26,7 +26,8 @@ std::string readWhole(const std::string& path)
 std::string contentType(const std::string& path)
 {
     const auto endsWith = [&path](const std::string& end) {
-        return path.size() >= end.size() && path.compare(path.size() - end.size(), end.size(), end) == 0;
+        return path.size() >= end.size() &&
+               path.compare(path.size() - end.size(), end.size(), end) == 0;
     };
     if (endsWith(".html")) return "text/html; charset=utf-8";
     if (endsWith(".js")) return "text/javascript";
@@ -59,8 +60,10 @@ void answer(int socket, const std::string& folder)
     }
     std::smatch parts;
     const std::string firstLine = request.substr(0, request.find("\r\n"));
-    if (!std::regex_match(firstLine, parts, std::regex(R"((GET|HEAD) (/[^ ?#]*)[^ ]* HTTP/1\.[01])"))) {
-        sendAll(socket, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    if (!std::regex_match(firstLine, parts,
+                          std::regex(R"((GET|HEAD) (/[^ ?#]*)[^ ]* HTTP/1\.[01])"))) {
+        sendAll(socket,
+                "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
     std::string path = parts[2];

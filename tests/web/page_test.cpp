@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "frames/native_frames.h"
 #include "harness/observation.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
-#include "frames/native_frames.h"
 
 namespace {
 
@@ -57,10 +57,12 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
         ASSERT_EQ(shown.frame.height, expected.height);
         const Likeness likeness = compare(shown.frame, expected);
         const std::string figures = describe(likeness);
-        std::cout << what << ", frame " << count << " against the Linux build's: " << figures << "\n";
+        std::cout << what << ", frame " << count << " against the Linux build's: " << figures
+                  << "\n";
         testing::Test::RecordProperty(what + "_frame_" + std::to_string(count), figures);
         EXPECT_GE(likeness.identical, leastIdentical) << "frame " << count << ": " << figures;
-        EXPECT_LE(likeness.offByMoreThan8, mostOffByMoreThan8) << "frame " << count << ": " << figures;
+        EXPECT_LE(likeness.offByMoreThan8, mostOffByMoreThan8)
+            << "frame " << count << ": " << figures;
         // The count itself: the frames a degree either side fit worse.
         EXPECT_EQ(mostAlike(shown.frame, native.frames, count - 3, count + 1), count - 1)
             << "frame " << count << " looks like another count's";
@@ -181,8 +183,8 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
             storm.typeCharacter(key);
             switches = facts::afterKey(switches, static_cast<unsigned char>(key));
         }
-        for (const Key key : {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace,
-                              Key::f1, Key::f4}) {
+        for (const Key key :
+             {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace, Key::f1, Key::f4}) {
             // Not Alt+F4: in a browser, as on a desktop, that closes the window.
             storm.typeKey(key, {});
         }
@@ -207,7 +209,8 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
             << "after " << stormed.frames << " frames";
     }
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
-    EXPECT_GT(storm.capture().countLit(), trailsFrom.countLit() * 3 / 2) << "colour clearing is off";
+    EXPECT_GT(storm.capture().countLit(), trailsFrom.countLit() * 3 / 2)
+        << "colour clearing is off";
     EXPECT_TRUE(storm.isRunning());
 }
 
@@ -225,7 +228,8 @@ TEST(WebPage, MemoryStaysFlatOverThousandsOfFrames)
     // up: a block too large for any free space left lands just after one taken before the frames,
     // or beyond what the frames took.
     constexpr double blockBytes = 1 << 20;
-    const std::string freshBlock = "Module._malloc(" + std::to_string(static_cast<int>(blockBytes)) + ")";
+    const std::string freshBlock =
+        "Module._malloc(" + std::to_string(static_cast<int>(blockBytes)) + ")";
     page.step(300);
     const double heapBefore = javaScriptHeap();
     const Json blockBefore = page.evaluate(freshBlock);
@@ -237,7 +241,8 @@ TEST(WebPage, MemoryStaysFlatOverThousandsOfFrames)
     ASSERT_TRUE(blockAfter.is_number()) << page.lastError();
     const double blockMoved = blockAfter.get<double>() - blockBefore.get<double>() - blockBytes;
     std::cout << "Over 3000 frames: JavaScript heap " << heapBefore << " -> " << heapAfter
-              << " bytes; wasm heap, a fresh block " << blockMoved << " bytes beyond the last; wasm memory "
+              << " bytes; wasm heap, a fresh block " << blockMoved
+              << " bytes beyond the last; wasm memory "
               << page.evaluate("__skelvaneProbe.memory.buffer.byteLength").dump() << " bytes\n";
     // Measured: the JavaScript heap grows some 12 KB over the 3000 frames, the block lands 8 bytes
     // beyond the last; a leak of 22 bytes or 1 KB a frame would show.

@@ -49,8 +49,8 @@ TEST(WineFrames, AreTheLinuxBuildsFramesAtTheAngleThatFitsBest)
         figures << std::fixed << 100.0 * best.identical << "% identical, "
                 << 100.0 * best.offByMoreThan8 << "% off by more than 8 levels, largest difference "
                 << best.largestDifference << " (angle " << bestFrame - 1 << ")";
-        std::cout << "Wine, capture " << i + 1 << " against the Linux build's best fit: "
-                  << figures.str() << "\n";
+        std::cout << "Wine, capture " << i + 1
+                  << " against the Linux build's best fit: " << figures.str() << "\n";
         RecordProperty("Wine_capture_" + std::to_string(i + 1), figures.str());
         EXPECT_GE(best.identical, leastIdentical) << figures.str();
         EXPECT_LE(best.offByMoreThan8, mostOffByMoreThan8) << figures.str();
