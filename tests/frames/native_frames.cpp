@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -43,9 +44,9 @@ Frame readPpm(const std::string& path)
 
 std::string framePath(const TemporaryFolder& folder, int number)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%05d.ppm", number);
-    return folder.file(name);
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "frame-%05d.ppm", number);
+    return folder.file(name.data());
 }
 
 }  // namespace
@@ -109,9 +110,9 @@ Likeness compare(const Frame& a, const Frame& b)
         if (difference > 8) ++farOff;
         largest = std::max(largest, difference);
     }
-    const double total = static_cast<double>(a.pixels.size());
-    likeness.identical = identical / total;
-    likeness.offByMoreThan8 = farOff / total;
+    const auto total = static_cast<double>(a.pixels.size());
+    likeness.identical = static_cast<double>(identical) / total;
+    likeness.offByMoreThan8 = static_cast<double>(farOff) / total;
     likeness.largestDifference = largest;
     return likeness;
 }

@@ -1,9 +1,9 @@
 #include "web/browser_launcher.h"
 
-#include <signal.h>
-
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +12,9 @@
 #include "harness/wait_until.h"
 
 namespace {
+
+// The project's command that serves the configured page folder, or "" if there is none.
+constexpr const char* serveCommandOfThePage = SKELVANE_WEB_SERVE_COMMAND;
 
 // How long a page may take to load and show its first frame on a busy machine.
 constexpr double startSeconds = 60.0;
@@ -99,9 +102,9 @@ PageRun::~PageRun()
 bool PageRun::open(const PageOptions& options)
 {
     // The serve command serves the configured folder only.
-    const bool configured = pageFolder() == SKELVANE_WEB_PAGE_DIR;
-    server_ =
-        std::make_unique<PageServer>(pageFolder(), configured ? SKELVANE_WEB_SERVE_COMMAND : "");
+    const std::string serveCommand =
+        pageFolder() == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
+    server_ = std::make_unique<PageServer>(pageFolder(), serveCommand);
     if (!server_->ready()) {
         failure_ = server_->failure();
         return false;
@@ -205,7 +208,7 @@ bool PageRun::anyWindowExists()
     return canvas.is_boolean() && canvas.get<bool>();
 }
 
-bool PageRun::waitUntilBlockedWritingOutput(double)
+bool PageRun::waitUntilBlockedWritingOutput(double /*timeoutSeconds*/)
 {
     failure_ = "a page's console never blocks";
     return false;
@@ -288,13 +291,16 @@ PageFrame PageRun::captureWithCount()
     const std::string rgba = fromBase64(read["rgba"].get<std::string>());
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
     if (rgba.size() != rowBytes * static_cast<std::size_t>(frame.height)) return captured;
-    frame.pixels.reserve(static_cast<std::size_t>(frame.width * frame.height));
+    frame.pixels.reserve(static_cast<std::size_t>(frame.width) *
+                         static_cast<std::size_t>(frame.height));
     // WebGL's rows run bottom-up, a frame's top-down.
     for (int y = frame.height - 1; y >= 0; --y) {
-        const unsigned char* row = reinterpret_cast<const unsigned char*>(rgba.data()) +
-                                   rowBytes * static_cast<std::size_t>(y);
-        for (int x = 0; x < frame.width; ++x) {
-            frame.pixels.push_back({row[4 * x], row[4 * x + 1], row[4 * x + 2]});
+        const std::size_t row = rowBytes * static_cast<std::size_t>(y);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
+            const auto channel = [&](std::size_t offset) {
+                return static_cast<int>(static_cast<unsigned char>(rgba[row + 4 * x + offset]));
+            };
+            frame.pixels.push_back({channel(0), channel(1), channel(2)});
         }
     }
     captured.frames = read["frames"].get<int>();
@@ -329,12 +335,12 @@ void PageRun::press(const std::string& key, const std::string& code, int keyCode
 
 void PageRun::typeCharacter(char character)
 {
-    const unsigned char c = static_cast<unsigned char>(character);
+    const auto c = static_cast<unsigned char>(character);
     const std::string text(1, character);
-    if (std::isalpha(c)) {
+    if (std::isalpha(c) != 0) {
         const char upper = static_cast<char>(std::toupper(c));
         press(text, std::string("Key") + upper, upper, text, {std::isupper(c) != 0, false});
-    } else if (std::isdigit(c)) {
+    } else if (std::isdigit(c) != 0) {
         press(text, "Digit" + text, c, text, {});
     } else if (character == ' ') {
         typeKey(Key::space, {});
@@ -368,7 +374,7 @@ void PageRun::typeKey(Key key, Modifiers held)
     }
 }
 
-bool PageRun::resize(Size)
+bool PageRun::resize(Size /*size*/)
 {
     // The page's canvas is 400 x 400 CSS pixels whatever the window; only the density changes it.
     return false;
@@ -393,10 +399,10 @@ ExitStatus PageRun::close()
         [this] {
             const Json targets = browser_->call("Target.getTargets");
             if (targets.is_null()) return true;
-            for (const Json& target : targets["targetInfos"]) {
-                if (target.value("targetId", std::string()) == page_.target) return false;
-            }
-            return true;
+            const Json& open = targets["targetInfos"];
+            return std::none_of(open.begin(), open.end(), [this](const Json& target) {
+                return target.value("targetId", std::string()) == page_.target;
+            });
         },
         10.0, 0.02);
     closed_ = gone;
@@ -428,7 +434,7 @@ std::string BrowserLauncher::cannot(Need need) const
     return {};
 }
 
-std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options&) const
+std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) const
 {
     return std::make_unique<PageRun>(PageOptions{});
 }

@@ -3,11 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -77,9 +78,9 @@ DevToolsBrowser::DevToolsBrowser(const BrowserFlags& flags)
         failure_ = "no temporary folder for the browser";
         return;
     }
-    int commands[2] = {-1, -1};
-    int replies[2] = {-1, -1};
-    if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(replies, O_CLOEXEC) != 0) {
+    std::array<int, 2> commands{-1, -1};
+    std::array<int, 2> replies{-1, -1};
+    if (pipe2(commands.data(), O_CLOEXEC) != 0 || pipe2(replies.data(), O_CLOEXEC) != 0) {
         failure_ = "no pipes for the browser";
         for (const int fd : {commands[0], commands[1], replies[0], replies[1]}) {
             if (fd >= 0) ::close(fd);
@@ -107,10 +108,15 @@ DevToolsBrowser::DevToolsBrowser(const BrowserFlags& flags)
 
 DevToolsBrowser::~DevToolsBrowser()
 {
-    close();
+    try {
+        close();
+    } catch (...) {
+        // Whatever went wrong in the goodbye, the group is killed and reaped.
+        browser_.reset();
+    }
 }
 
-bool DevToolsBrowser::send(const Json& message)
+bool DevToolsBrowser::send(const Json& message) const
 {
     const std::string bytes = message.dump() + '\0';
     std::size_t written = 0;
@@ -140,8 +146,8 @@ bool DevToolsBrowser::receive(Json& message, double timeoutSeconds)
         const int polled = poll(&ready, 1, static_cast<int>(left * 1000) + 1);
         if (polled < 0 && errno == EINTR) continue;
         if (polled <= 0) return false;
-        char buffer[1 << 16];
-        const ssize_t n = read(fromBrowser_, buffer, sizeof buffer);
+        std::array<char, 1 << 16> buffer{};
+        const ssize_t n = read(fromBrowser_, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // The browser has gone: nothing more will come.
@@ -149,7 +155,7 @@ bool DevToolsBrowser::receive(Json& message, double timeoutSeconds)
             fromBrowser_ = -1;
             return false;
         }
-        received_.append(buffer, static_cast<std::size_t>(n));
+        received_.append(buffer.data(), static_cast<std::size_t>(n));
     }
 }
 
@@ -268,7 +274,7 @@ std::vector<pid_t> processesNaming(const std::string& text)
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return left;
     while (const dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        const auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
         if (pid <= 0) continue;
         std::string command = readWhole("/proc/" + std::string(entry->d_name) + "/cmdline");
         std::replace(command.begin(), command.end(), '\0', ' ');

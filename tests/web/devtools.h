@@ -76,7 +76,7 @@ public:
     std::string log() const;
 
 private:
-    bool send(const Json& message);
+    bool send(const Json& message) const;
     // Reads one message, waiting at most this long; false if none came.
     bool receive(Json& message, double timeoutSeconds);
     void note(const Json& event);

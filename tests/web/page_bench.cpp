@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <vector>
 
 #include "harness/wait_until.h"
@@ -14,9 +15,7 @@ namespace {
 constexpr double warmUpSeconds = 2.0;
 constexpr double measuredSeconds = 10.0;
 
-}  // namespace
-
-int main()
+int measure()
 {
     PageRun page(PageOptions{});
     if (!page.started()) {
@@ -57,4 +56,16 @@ int main()
         framesAfter - framesBefore, seconds, costs.size(),
         renderer.is_string() ? renderer.get<std::string>().c_str() : "an unknown renderer");
     return 0;
+}
+
+}  // namespace
+
+int main()
+{
+    try {
+        return measure();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "page_bench: %s\n", error.what());
+        return 1;
+    }
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <regex>
@@ -50,13 +51,13 @@ void sendAll(int socket, const std::string& bytes)
 void answer(int socket, const std::string& folder)
 {
     std::string request;
-    char buffer[4096];
+    std::array<char, 4096> buffer{};
     while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
         pollfd ready{socket, POLLIN, 0};
         if (poll(&ready, 1, 5000) <= 0) return;
-        const ssize_t n = recv(socket, buffer, sizeof buffer, 0);
+        const ssize_t n = recv(socket, buffer.data(), buffer.size(), 0);
         if (n <= 0) return;
-        request.append(buffer, static_cast<std::size_t>(n));
+        request.append(buffer.data(), static_cast<std::size_t>(n));
     }
     std::smatch parts;
     const std::string firstLine = request.substr(0, request.find("\r\n"));
