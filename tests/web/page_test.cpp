@@ -271,6 +271,8 @@ TEST(WebPage, LeavesNoBrowserOrServerRunning)
         ASSERT_TRUE(page.started()) << page.failure();
         profile = page.browser().profileFolder();
         address = page.server().address();
+        std::cout << "The page came from " << address << ", served by " << page.server().servedBy()
+                  << "\n";
         ASSERT_FALSE(page.browser().processesLeft().empty());
     }
     EXPECT_TRUE(processesNaming(profile).empty()) << "a browser process outlived its run";
