@@ -102,9 +102,10 @@ PageRun::~PageRun()
 bool PageRun::open(const PageOptions& options)
 {
     // The serve command serves the configured folder only.
+    const std::string folder = options.folder.empty() ? pageFolder() : options.folder;
     const std::string serveCommand =
-        pageFolder() == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
-    server_ = std::make_unique<PageServer>(pageFolder(), serveCommand);
+        folder == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
+    server_ = std::make_unique<PageServer>(folder, serveCommand);
     if (!server_->ready()) {
         failure_ = server_->failure();
         return false;

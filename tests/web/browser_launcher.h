@@ -13,6 +13,7 @@ struct PageOptions {
     // Animation frames run only when the test steps them, exactly as many as it asks for.
     bool steppedFrames = false;
     std::vector<std::string> browserFlags;  // such as --disable-webgl
+    std::string folder;                     // the page's files, if not pageFolder()'s
 };
 
 // A frame read back from the page's drawing buffer, with the count of frames it shows.

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "facts/program_facts.h"
 #include "frames/native_frames.h"
+#include "harness/files.h"
 #include "harness/observation.h"
+#include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
 
@@ -100,6 +105,27 @@ TEST(WebPage, ShowsTheTitleTheTextsAndTheCanvasAsTheWindowWould)
     EXPECT_EQ(canvas[4], true) << "the canvas should have the keyboard once the page is up";
     EXPECT_EQ(canvas[5], true) << "no scroll bar across";
     EXPECT_EQ(canvas[6], true) << "no scroll bar down";
+}
+
+TEST(WebPage, AnUntitledPageTakesTheProgramsWindowTitle)
+{
+    // The page's own title hides whether the program titles its window: a copy without it shows.
+    const TemporaryFolder copy;
+    ASSERT_FALSE(copy.path().empty());
+    for (const char* name : {"index.html", "skelvane.js", "skelvane.wasm"}) {
+        std::filesystem::copy_file(pageFolder() + "/" + name, copy.file(name));
+    }
+    std::string page = readFile(copy.file("index.html"));
+    const std::regex title("<title>[^<]*</title>");
+    ASSERT_TRUE(std::regex_search(page, title));
+    page = std::regex_replace(page, title, "");
+    std::ofstream(copy.file("index.html"), std::ios::binary | std::ios::trunc) << page;
+
+    PageOptions options = stepped();
+    options.folder = copy.path();
+    PageRun untitled(options);
+    ASSERT_TRUE(untitled.started()) << untitled.failure();
+    EXPECT_EQ(untitled.title(), facts::windowTitle);
 }
 
 TEST(WebPage, SaysNothingButTheTextsAndWhatEmscriptenSays)
