@@ -9,7 +9,6 @@ var SkelvaneMends = {
     loopRunning: false,
     framePending: false,
     redisplayPending: false,
-    framesShown: 0,
   },
 
   // Runs once the emulation has put its own glEnable, glDisable, glIsEnabled in place, and
@@ -189,9 +188,6 @@ var SkelvaneMends = {
   // then the idle handler, so the ring turns one degree per displayed frame; the emulation ran
   // the idle handler on a 4 ms timer, several times between two frames.
   $SkelvaneLoop__deps: ['$GLUT', '$SkelvaneMendState', '$callUserCallback'],
-  // How many frames have been shown, for a page (or a test) that counts them.
-  $SkelvaneLoop__postset:
-    "Module['framesShown'] = function() { return SkelvaneMendState.framesShown; };",
   $SkelvaneLoop: {
     schedule: function() {
       var state = SkelvaneMendState;
@@ -207,9 +203,6 @@ var SkelvaneMends = {
         if (state.redisplayPending && GLUT.displayFunc) {
           state.redisplayPending = false;
           {{{ makeDynCall('v', 'GLUT.displayFunc') }}}();
-          state.framesShown++;
-          // A page (or a test) may look at each frame as it is shown: the buffer is kept.
-          if (Module['onFrameShown']) Module['onFrameShown'](state.framesShown);
         }
         if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       });

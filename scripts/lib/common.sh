@@ -11,8 +11,9 @@ headless_packages=(xvfb xauth x11-utils imagemagick)
 package_packages=(dpkg-dev build-essential debhelper file lintian)
 test_packages=(libgtest-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth valgrind apitrace
     "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy shellcheck)
-# The web build and its tests in Chromium.
-web_packages=(emscripten chromium chromium-driver nlohmann-json3-dev)
+# The web suites drive Debian's Chromium over its debugging pipe and read its JSON with
+# nlohmann-json; the page is served by Debian's python3 (scripts/serve-web).
+browser_packages=(chromium nlohmann-json3-dev python3)
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
 ensure_packages() {

@@ -33,6 +33,7 @@ enum class Need {
     failingStandardOutput,   // standard output closed, broken or full
     blockingStandardOutput,  // a full pipe as standard output, and seeing the program block on it
     windowPosition,          // where the toolkit placed the window on the screen
+    resizing,                // a window made larger or smaller from outside
 };
 
 struct Options {

@@ -70,6 +70,7 @@ TEST_P(ProgramKeys, OtherKeysChangeNothing)
 
 TEST_P(ProgramKeys, AWideWindowShowsTheCoreRoundAndCentred)
 {
+    SKIP_UNLESS_ABLE(launcher(), Need::resizing);
     run->typeCharacter('c');
     ASSERT_TRUE(run->resize({800, 400}));
     waitForNewFrames(*run, 5);

@@ -75,6 +75,7 @@ std::string WineLauncher::cannot(Need need) const
     case Need::toolkitArguments:
     case Need::failingStandardOutput:
     case Need::blockingStandardOutput:
+    case Need::resizing:
         break;
     }
     return {};

@@ -1,0 +1,132 @@
+#include "frames/native_frames.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "harness/child_process.h"
+#include "harness/file_descriptor.h"
+#include "harness/wait_until.h"
+
+namespace {
+
+// How long the recorded run may take on a busy machine.
+constexpr double recordingSeconds = 120.0;
+
+// A binary PPM as the recorder writes it; an empty frame while it is not wholly written.
+Frame readPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
+    Frame frame;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255)
+        return frame;
+    in.get();
+    std::string bytes(static_cast<std::size_t>(width) * height * 3, '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.reserve(static_cast<std::size_t>(width) * height);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        frame.pixels.push_back({static_cast<unsigned char>(bytes[i]),
+                                static_cast<unsigned char>(bytes[i + 1]),
+                                static_cast<unsigned char>(bytes[i + 2])});
+    }
+    return frame;
+}
+
+std::string framePath(const TemporaryFolder& folder, int number)
+{
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "frame-%05d.ppm", number);
+    return folder.file(name.data());
+}
+
+}  // namespace
+
+NativeRecording::NativeRecording(int count, int scale) : count_(count)
+{
+    if (folder_.path().empty()) {
+        failure_ = "no temporary folder for the frames";
+        return;
+    }
+    std::string preload = FRAME_RECORDER;
+    if (scale != 1) preload += std::string(" ") + WINDOW_SCALER;
+    const FileDescriptor log(
+        open(folder_.file("program.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ChildProcess program({{SKELVANE_EXECUTABLE},
+                          {"LD_PRELOAD=" + preload, "SKELVANE_FRAME_DIR=" + folder_.path(),
+                           "SKELVANE_FRAME_LIMIT=" + std::to_string(count),
+                           "SKELVANE_WINDOW_SCALE=" + std::to_string(scale)}},
+                         log.get(), log.get());
+    // The last frame is whole once it reads as one; the program goes on drawing meanwhile.
+    const bool done = waitUntil([&] { return frame(count).width > 0 || !program.isRunning(); },
+                                recordingSeconds, 0.02);
+    program.end();
+    if (!done || frame(count).width == 0) {
+        std::ifstream in(folder_.file("program.log"));
+        std::ostringstream text;
+        text << in.rdbuf();
+        failure_ = "the program did not show " + std::to_string(count) + " frames: " + text.str();
+    }
+}
+
+Frame NativeRecording::frame(int number) const
+{
+    return readPpm(framePath(folder_, number));
+}
+
+NativeFrames recordNativeFrames(int count, int scale)
+{
+    NativeFrames recorded;
+    const NativeRecording recording(count, scale);
+    recorded.failure = recording.failure();
+    for (int number = 1; number <= recording.count(); ++number) {
+        recorded.frames.push_back(recording.frame(number));
+    }
+    return recorded;
+}
+
+Likeness compare(const Frame& a, const Frame& b)
+{
+    Likeness likeness;
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return likeness;
+    std::size_t identical = 0;
+    std::size_t farOff = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        const Pixel& p = a.pixels[i];
+        const Pixel& q = b.pixels[i];
+        const int difference = std::max(
+            {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
+        if (difference == 0) ++identical;
+        if (difference > 8) ++farOff;
+        largest = std::max(largest, difference);
+    }
+    const auto total = static_cast<double>(a.pixels.size());
+    likeness.identical = static_cast<double>(identical) / total;
+    likeness.offByMoreThan8 = static_cast<double>(farOff) / total;
+    likeness.largestDifference = largest;
+    return likeness;
+}
+
+int mostAlike(const Frame& frame, const std::vector<Frame>& candidates, int first, int last)
+{
+    int best = -1;
+    double bestShare = -1.0;
+    for (int i = std::max(first, 0); i <= last && i < static_cast<int>(candidates.size()); ++i) {
+        const double share = compare(frame, candidates[static_cast<std::size_t>(i)]).identical;
+        if (share > bestShare) {
+            bestShare = share;
+            best = i;
+        }
+    }
+    return best;
+}

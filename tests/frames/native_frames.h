@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "harness/frame.h"
+#include "harness/temporary_folder.h"
+
+// The Linux build's own frames, read back just before each buffer swap by the frame recorder
+// (tools/frame_dump.cpp) preloaded into it, on the tests' X display: frames[n - 1] is the n-th
+// frame it showed. `scale` multiplies the window's size, as a screen of that density would.
+struct NativeFrames {
+    std::vector<Frame> frames;
+    std::string failure;  // empty if all were recorded
+};
+
+NativeFrames recordNativeFrames(int count, int scale = 1);
+
+// The same recording kept on disk and read a frame at a time, for a search through a whole turn.
+class NativeRecording {
+public:
+    NativeRecording(int count, int scale = 1);
+    NativeRecording(const NativeRecording&) = delete;
+    NativeRecording& operator=(const NativeRecording&) = delete;
+    NativeRecording(NativeRecording&&) = delete;
+    NativeRecording& operator=(NativeRecording&&) = delete;
+
+    const std::string& failure() const { return failure_; }
+    int count() const { return failure_.empty() ? count_ : 0; }
+    Frame frame(int number) const;  // the n-th, from 1
+
+private:
+    TemporaryFolder folder_;
+    int count_;
+    std::string failure_;
+};
+
+// How alike two frames of the same size are.
+struct Likeness {
+    double identical = 0.0;       // share of pixels equal in every channel
+    double offByMoreThan8 = 1.0;  // share of pixels off by more than 8 levels in some channel
+    int largestDifference = 255;  // in any channel of any pixel
+};
+
+Likeness compare(const Frame& a, const Frame& b);
+
+// The index of the frame among candidates[first..last] most like this one (most pixels equal).
+int mostAlike(const Frame& frame, const std::vector<Frame>& candidates, int first, int last);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "harness/launcher.h"
+#include "web/devtools.h"
+#include "web/page_server.h"
+
+// How the page is opened, beyond what every launcher is told.
+struct PageOptions {
+    // Animation frames run only when the test steps them, exactly as many as it asks for.
+    bool steppedFrames = false;
+    std::vector<std::string> browserFlags;  // such as --disable-webgl
+    std::string folder;                     // the page's files, if not pageFolder()'s
+};
+
+// A frame read back from the page's drawing buffer, with the count of frames it shows.
+struct PageFrame {
+    int frames = -1;  // animation frames run before it was read; -1 if nothing could be read
+    Frame frame;
+};
+
+// The web page in a headless Chromium of its own, served on 127.0.0.1 by a server of its own:
+// both end, however the test ends, when the run goes.
+class PageRun : public ProgramRun {
+public:
+    explicit PageRun(const PageOptions& options);
+    ~PageRun() override;
+
+    bool started() const override { return failure_.empty(); }
+    std::string failure() const override { return failure_; }
+    bool waitForWindow() override { return started(); }
+    bool anyWindowExists() override;
+    bool waitUntilBlockedWritingOutput(double timeoutSeconds) override;
+    // The console's log lines, each with the line end the program wrote.
+    std::string standardOutput() override;
+    std::string outputAtFirstSight() const override { return outputAtFirstSight_; }
+    // The console's warnings and errors, and every error the page raised, a line each.
+    std::string standardError() override;
+    std::string title() override;
+    Size size() override;  // of the canvas's drawing buffer
+    Position positionAtFirstSight() const override { return {}; }
+    int waitForNewFrames(int frames, double timeoutSeconds) override;
+    Frame capture() override { return captureWithCount().frame; }
+    void typeCharacter(char character) override;
+    void typeKey(Key key, Modifiers held) override;
+    bool resize(Size size) override;
+    bool isRunning() override;
+    // Closes the tab: a page has no exit status, so one that closes when asked, without having
+    // raised an error, counts as status 0; a crashed or vanished one as killed.
+    ExitStatus close() override;
+    ExitStatus waitForExit() override;
+
+    // Runs this many animation frames (stepped pages only); the frames run since the start.
+    int step(int frames);
+    // Animation frames run since the start.
+    int frameCount();
+    PageFrame captureWithCount();
+    // The value of a JavaScript expression in the page (promises awaited), or null with
+    // lastError() set if it raised or the browser failed.
+    Json evaluate(const std::string& expression);
+    const std::string& lastError() const { return lastError_; }
+    DevToolsBrowser& browser() { return *browser_; }
+    const std::string& session() const { return session_; }
+    const PageServer& server() const { return *server_; }
+    // Presses a key and lets it go, as a keyboard in the page's window would.
+    void press(const std::string& key, const std::string& code, int keyCode,
+               const std::string& text, Modifiers held);
+
+private:
+    bool open(const PageOptions& options);
+
+    std::unique_ptr<PageServer> server_;
+    std::unique_ptr<DevToolsBrowser> browser_;
+    DevToolsBrowser::Page page_;
+    std::string session_;
+    bool stepped_ = false;
+    bool closed_ = false;
+    std::string failure_;
+    std::string lastError_;
+    std::string outputAtFirstSight_;
+};
+
+// The web page as one more way of running the program, for the shared behaviour suites.
+class BrowserLauncher : public Launcher {
+public:
+    std::string name() const override { return "Chromium"; }
+    std::string cannot(Need need) const override;
+    std::unique_ptr<ProgramRun> start(const Options& options) const override;
+};
+
+const BrowserLauncher& chromium();
+
+// The page's folder: SKELVANE_WEB_PAGE_DIR from the environment, or the one configured.
+std::string pageFolder();

@@ -1,0 +1,14 @@
+// The behaviour every way of running the program is held to, for the page in Chromium, under the
+// browser's own animation frames.
+
+#include <gtest/gtest.h>
+
+#include "program/suites.h"
+#include "web/browser_launcher.h"
+
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Web, ProgramStart, testing::Values(&chromium()), launcherName);
+INSTANTIATE_TEST_SUITE_P(Web, ProgramKeys, testing::Values(&chromium()), launcherName);
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Run by the web tests in every page before the page's own scripts. It keeps what a test needs to
+// look at (the WebGL context, the module's memory, every title the page has shown) and counts the
+// animation frames; in stepped mode it holds them back until the test asks for some, so that a
+// test sees exactly the frames it asked for. The page itself is left as it is.
+(function () {
+  'use strict';
+  const probe = {
+    stepped: __STEPPED__,
+    frames: 0,  // animation frames in which the page's callbacks ran
+    gl: null,
+    contextRequests: [],
+    memory: null,
+    titles: [],
+    errors: [],
+  };
+  Object.defineProperty(window, '__skelvaneProbe', {value: probe});
+
+  const realGetContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+    const context = realGetContext.call(this, type, attributes);
+    probe.contextRequests.push({type: String(type), attributes: attributes || null,
+                                given: context !== null});
+    if (context !== null && /webgl/.test(String(type))) probe.gl = context;
+    return context;
+  };
+
+  const keepMemory = (result) => {
+    const instance = result.instance || result;
+    if (instance && instance.exports) {
+      for (const name of Object.keys(instance.exports)) {
+        if (instance.exports[name] instanceof WebAssembly.Memory) probe.memory = instance.exports[name];
+      }
+    }
+    return result;
+  };
+  for (const name of ['instantiate', 'instantiateStreaming']) {
+    const real = WebAssembly[name];
+    if (real) WebAssembly[name] = function () { return real.apply(this, arguments).then(keepMemory); };
+  }
+  const RealMemory = WebAssembly.Memory;
+  WebAssembly.Memory = function (descriptor) {
+    const memory = new RealMemory(descriptor);
+    probe.memory = memory;
+    return memory;
+  };
+  WebAssembly.Memory.prototype = RealMemory.prototype;
+
+  const noteTitle = () => {
+    if (document.title !== probe.titles[probe.titles.length - 1]) probe.titles.push(document.title);
+  };
+  new MutationObserver(noteTitle).observe(document, {subtree: true, childList: true,
+                                                     characterData: true});
+  document.addEventListener('DOMContentLoaded', noteTitle);
+
+  const realRequest = window.requestAnimationFrame.bind(window);
+  const realCancel = window.cancelAnimationFrame.bind(window);
+  let waiting = new Map();  // held-back callbacks, by the handle the page was given
+  let nextHandle = 1;
+  let clock = 0;
+  let lastCounted = -1;
+
+  const run = (callback, time) => {
+    try {
+      callback(time);
+    } catch (error) {
+      probe.errors.push(String(error && error.stack || error));
+      throw error;
+    }
+  };
+
+  if (probe.stepped) {
+    window.requestAnimationFrame = (callback) => {
+      const handle = nextHandle++;
+      waiting.set(handle, callback);
+      return handle;
+    };
+    window.cancelAnimationFrame = (handle) => { waiting.delete(handle); };
+    // Runs `count` animation frames, each with the callbacks asked for before it began, as the
+    // browser would at 60 frames a second; how many frames have run since the page began.
+    probe.step = (count) => {
+      for (let i = 0; i < count; ++i) {
+        const callbacks = waiting;
+        waiting = new Map();
+        clock += 1000 / 60;
+        for (const callback of callbacks.values()) run(callback, clock);
+        if (callbacks.size > 0) ++probe.frames;
+      }
+      return probe.frames;
+    };
+    probe.waiting = () => waiting.size;
+  } else {
+    // How long each run of a page's callback took, for the benchmark: one pass of the loop.
+    probe.passMilliseconds = [];
+    window.requestAnimationFrame = (callback) => realRequest((time) => {
+      if (time !== lastCounted) {
+        lastCounted = time;
+        ++probe.frames;
+      }
+      const began = performance.now();
+      run(callback, time);
+      if (probe.passMilliseconds.length < 100000) probe.passMilliseconds.push(performance.now() - began);
+    });
+    window.cancelAnimationFrame = realCancel;
+  }
+
+  // The drawing buffer as base64 RGBA, rows from the bottom, with the frame count it shows.
+  probe.capture = () => {
+    const gl = probe.gl;
+    if (gl === null) return null;
+    const width = gl.drawingBufferWidth;
+    const height = gl.drawingBufferHeight;
+    const pixels = new Uint8Array(width * height * 4);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let text = '';
+    for (let i = 0; i < pixels.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
+    }
+    return {frames: probe.frames, width: width, height: height, rgba: btoa(text)};
+  };
+})();
