@@ -101,7 +101,8 @@ ExitStatus statusOf(int waitStatus)
 
 }  // namespace
 
-ChildProcess::ChildProcess(const Command& command, int standardOutput, int standardError)
+ChildProcess::ChildProcess(const Command& command, int standardOutput, int standardError,
+                           const std::vector<HandedOn>& handedOn)
 {
     prepareOnce();
     // Made before fork, so that the child does nothing between fork and exec but
@@ -110,6 +111,7 @@ ChildProcess::ChildProcess(const Command& command, int standardOutput, int stand
     const std::vector<std::string> environment = environmentWith(command.environment);
     const std::vector<char*> argv = pointersTo(command.argv);
     const std::vector<char*> envp = pointersTo(environment);
+    std::vector<HandedOn> placed = handedOn;
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -122,6 +124,11 @@ ChildProcess::ChildProcess(const Command& command, int standardOutput, int stand
             close(STDOUT_FILENO);
         }
         if (standardError >= 0) dup2(standardError, STDERR_FILENO);
+        // Each moved above every number asked for first, so that placing one cannot close another.
+        for (HandedOn& one : placed) one.descriptor = fcntl(one.descriptor, F_DUPFD_CLOEXEC, 64);
+        for (const HandedOn& one : placed) {
+            if (one.descriptor < 0 || dup2(one.descriptor, one.asNumber) < 0) _exit(127);
+        }
         execve(path.c_str(), argv.data(), envp.data());
         _exit(127);
     }

@@ -15,6 +15,13 @@ struct Command {
     std::vector<std::string> environment;
 };
 
+// A descriptor of the test's handed on to the child at a number of its own, such as a pipe's
+// end at 3.
+struct HandedOn {
+    int descriptor;
+    int asNumber;
+};
+
 // A command started as the leader of a process group of its own, killed with everything it
 // started, and reaped, when its owner goes, on every way out of the test: also when the test
 // process exits, and (PR_SET_PDEATHSIG) when it dies.
@@ -22,7 +29,8 @@ class ChildProcess {
 public:
     // Standard output and standard error go to these descriptors; -1 for standard output
     // leaves it closed, -1 for standard error leaves the test's own.
-    ChildProcess(const Command& command, int standardOutput, int standardError);
+    ChildProcess(const Command& command, int standardOutput, int standardError,
+                 const std::vector<HandedOn>& handedOn = {});
     ~ChildProcess() { end(); }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -12,8 +12,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "harness/file_descriptor.h"
 #include "harness/wait_until.h"
-#include "web/process_group.h"
 
 #ifndef CHROMIUM_EXECUTABLE
 #define CHROMIUM_EXECUTABLE "/usr/bin/chromium"
@@ -87,9 +87,14 @@ DevToolsBrowser::DevToolsBrowser(const BrowserFlags& flags)
         }
         return;
     }
-    browser_ = std::make_unique<ProcessGroup>(
-        commandLine(flags, profile_.path()), folder_.file("chromium.log"),
-        std::vector<std::pair<int, int>>{{commands[0], 3}, {replies[1], 4}});
+    {
+        const FileDescriptor log(open(folder_.file("chromium.log").c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        // Chromium reads the protocol from its descriptor 3 and writes it to 4.
+        browser_ = std::make_unique<ChildProcess>(
+            Command{commandLine(flags, profile_.path()), {}}, log.get(), log.get(),
+            std::vector<HandedOn>{{commands[0], 3}, {replies[1], 4}});
+    }
     ::close(commands[0]);
     ::close(replies[1]);
     toBrowser_ = commands[1];
@@ -255,7 +260,10 @@ void DevToolsBrowser::close()
     if (isRunning() && toBrowser_ >= 0 && fromBrowser_ >= 0) {
         call("Browser.close", Json::object(), {}, 5.0);
     }
-    if (browser_ != nullptr) browser_->end(5.0);
+    if (browser_ != nullptr) {
+        browser_->waitForExit(5.0);
+        browser_->end();
+    }
     for (int* fd : {&toBrowser_, &fromBrowser_}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;

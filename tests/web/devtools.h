@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "harness/temporary_folder.h"
-#include "web/process_group.h"
+#include "harness/child_process.h"
 
 using Json = nlohmann::json;
 
@@ -83,7 +83,7 @@ private:
 
     TemporaryFolder profile_;
     TemporaryFolder folder_;  // its standard output and error
-    std::unique_ptr<ProcessGroup> browser_;
+    std::unique_ptr<ChildProcess> browser_;
     int toBrowser_ = -1;
     int fromBrowser_ = -1;
     std::string received_;  // bytes read but not yet a whole message

@@ -1,6 +1,7 @@
 #include "web/page_server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include "harness/file_descriptor.h"
 #include "harness/wait_until.h"
 
 namespace {
@@ -127,7 +129,12 @@ void PageServer::startCommand(const std::string& folder, const std::string& comm
     }
     const std::string log = logFolder_.file("serve.log");
     // Port 0: the command picks a free port and prints the address first.
-    command_ = std::make_unique<ProcessGroup>(std::vector<std::string>{command, "0"}, log);
+    {
+        const FileDescriptor output(
+            open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        command_ =
+            std::make_unique<ChildProcess>(Command{{command, "0"}, {}}, output.get(), output.get());
+    }
     const std::regex printed(R"(http://127\.0\.0\.1:([0-9]+)/?)");
     std::smatch found;
     std::string output;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "harness/temporary_folder.h"
-#include "web/process_group.h"
+#include "harness/child_process.h"
 
 // Whether anything accepts a connection at this address (http://127.0.0.1:PORT/).
 bool answersOnLoopback(const std::string& address);
@@ -36,7 +36,7 @@ private:
     void serve(const std::string& folder);
 
     TemporaryFolder logFolder_;
-    std::unique_ptr<ProcessGroup> command_;
+    std::unique_ptr<ChildProcess> command_;
     int listener_ = -1;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
