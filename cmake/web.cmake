@@ -32,7 +32,8 @@ add_library(skelvane_web_glut INTERFACE)
 target_link_libraries(skelvane_web_glut INTERFACE skelvane_freeglut_geometry)
 target_link_options(skelvane_web_glut INTERFACE
   -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
-  "SHELL:--js-library ${skelvane_web_mends}")
+  # Quoted inside SHELL: too, or a source path with a space would split in two.
+  "SHELL:--js-library \"${skelvane_web_mends}\"")
 set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS ${skelvane_web_mends})
 set(skelvane_glut skelvane_web_glut)
 

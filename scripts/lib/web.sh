@@ -10,7 +10,6 @@ web_packages=(cmake make emscripten dpkg-dev zip)
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
-web_dir=$repo_root/build/web
 # The files a host serves: nothing else is needed.
 web_files=(index.html skelvane.js skelvane.wasm)
 
@@ -30,24 +29,28 @@ unpack_freeglut_for_web() {
         "$windows_deps/download/freeglut_$freeglut_debian_version.dsc" "$source"
 }
 
-# Builds skelvane.js and skelvane.wasm in $web_build (warnings fatal), puts the page together in
-# $web_dir and zips it as build/skelvane-<version>-web.zip; prints the zip's path.
+# Builds skelvane.js and skelvane.wasm from SOURCE_DIR in BUILD_DIR (warnings fatal), puts the
+# page together in OUTPUT_DIR/web and zips it as OUTPUT_DIR/skelvane-<version>-web.zip, the same
+# bytes from one commit wherever and whenever it is built; prints the zip's path:
+#   package_web SOURCE_DIR BUILD_DIR OUTPUT_DIR
 package_web() {
+    local source=$1 build=$2 out=$3
     unpack_freeglut_for_web
     local toolchain
     toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
-    build_tree "$web_build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DSKELVANE_WARNINGS_AS_ERRORS=ON \
-        -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
-    local version
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$web_build/CMakeCache.txt")
-    rm -rf "$web_dir"
-    mkdir -p "$web_dir"
-    local file
+    mkdir -p "$build"
+    logged "$build/configure.log" cmake -S "$source" -B "$build" \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DSKELVANE_WARNINGS_AS_ERRORS=ON -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
+    logged "$build/build.log" cmake --build "$build" --parallel "$(nproc)"
+    local version page=$out/web file
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    rm -rf "$page"
+    mkdir -p "$page"
     for file in "${web_files[@]}"; do
-        install -m 644 "$web_build/$file" "$web_dir/$file"
+        install -m 644 "$build/$file" "$page/$file"
     done
-    local zip_file=$repo_root/build/skelvane-$version-web.zip
-    make_reproducible_zip "$web_dir" "$zip_file"
+    local zip_file=$out/skelvane-$version-web.zip
+    make_reproducible_zip "$page" "$zip_file"
     echo "$zip_file"
 }

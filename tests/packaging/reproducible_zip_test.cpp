@@ -1,6 +1,6 @@
-// The Windows zip built twice from copies of this tree, in two folders (the second's path longer
-// and holding spaces) one after the other: the same bytes, its entries in path order, dated by
-// the commit and with plain modes.
+// A download (the Windows zip, the web page's zip) built twice from copies of this tree, in two
+// folders (the second's path longer and holding spaces) one after the other: the same bytes, its
+// entries in path order, dated by the commit and with plain modes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -54,7 +54,7 @@ std::time_t sourceDateEpoch()
     return static_cast<std::time_t>(std::stoll(epoch.output));
 }
 
-TEST(ReproducibleWindowsZip, IsTheSameByteForByteBuiltElsewhereLater)
+TEST(ReproducibleZip, IsTheSameByteForByteBuiltElsewhereLater)
 {
     const std::string first = readFile(FIRST_ZIP);
     const std::string second = readFile(SECOND_ZIP);
@@ -65,7 +65,7 @@ TEST(ReproducibleWindowsZip, IsTheSameByteForByteBuiltElsewhereLater)
         << runCommand("TZ=UTC0 zipinfo -T -l " + shellQuoted(SECOND_ZIP)).output;
 }
 
-TEST(ReproducibleWindowsZip, EntriesComeInPathOrderDatedByTheCommitWithPlainModes)
+TEST(ReproducibleZip, EntriesComeInPathOrderDatedByTheCommitWithPlainModes)
 {
     // A zip's times are local and in steps of two seconds; zip rounds odd seconds up.
     const std::time_t epoch = (sourceDateEpoch() + 1) / 2 * 2;
