@@ -38,13 +38,18 @@ static const SFG_State fgState = {GL_TRUE, GL_FALSE};
     fgError(" ERROR:  Function <%s> called without first calling 'glutInit'.", (string))
 
 /* As freeglut's own: a message on standard error, and for an error the end of the program. */
+static void fgReport(const char *fmt, va_list arguments)
+{
+    fputs("freeglut: ", stderr);
+    vfprintf(stderr, fmt, arguments);
+    fputc('\n', stderr);
+}
+
 static void fgWarning(const char *fmt, ...)
 {
     va_list arguments;
     va_start(arguments, fmt);
-    fputs("freeglut: ", stderr);
-    vfprintf(stderr, fmt, arguments);
-    fputc('\n', stderr);
+    fgReport(fmt, arguments);
     va_end(arguments);
 }
 
@@ -52,9 +57,7 @@ static void fgError(const char *fmt, ...)
 {
     va_list arguments;
     va_start(arguments, fmt);
-    fputs("freeglut: ", stderr);
-    vfprintf(stderr, fmt, arguments);
-    fputc('\n', stderr);
+    fgReport(fmt, arguments);
     va_end(arguments);
     exit(1);
 }
