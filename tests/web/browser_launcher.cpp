@@ -18,6 +18,8 @@ constexpr const char* serveCommandOfThePage = SKELVANE_WEB_SERVE_COMMAND;
 
 // How long a page may take to load and show its first frame on a busy machine.
 constexpr double startSeconds = 60.0;
+// How long one script in the page may run: stepping frames is slow on two busy cores.
+constexpr double evaluateSeconds = 300.0;
 
 std::string probeScript(bool stepped)
 {
@@ -187,7 +189,8 @@ Json PageRun::evaluate(const std::string& expression)
     }
     const Json result = browser_->call(
         "Runtime.evaluate",
-        {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_);
+        {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_,
+        evaluateSeconds);
     if (result.is_null()) {
         lastError_ = browser_->lastError();
         return nullptr;

@@ -174,9 +174,10 @@ TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
     // The browser's own animation frames, as a visitor's: frames counted against the angle drawn.
     PageRun page(PageOptions{});
     ASSERT_TRUE(page.started()) << page.failure();
-    ASSERT_GE(page.waitForNewFrames(5, 30.0), 5);
+    // The browser's pace: 30 frames a second on SwiftShader here, one or two on two busy cores.
+    ASSERT_GE(page.waitForNewFrames(5, 60.0), 5);
     const PageFrame first = page.captureWithCount();
-    ASSERT_GE(page.waitForNewFrames(90, 60.0), 90);
+    ASSERT_GE(page.waitForNewFrames(60, 240.0), 60);
     const PageFrame second = page.captureWithCount();
     ASSERT_GT(second.frames, first.frames);
     const NativeFrames native = recordNativeFrames(std::max(second.frames * 3, 400));
