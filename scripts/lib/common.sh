@@ -120,13 +120,24 @@ make_reproducible_zip() {
     rm -rf "$stage"
 }
 
-# Configures and builds one build tree, quietly unless it fails: build_tree DIR [cmake options...]
-build_tree() {
-    local dir=$1
-    shift
+# Configures and builds a build tree of some copy of the sources, quietly unless it fails:
+#   build_source_tree SOURCE_DIR DIR [cmake options...]
+build_source_tree() {
+    local source=$1 dir=$2
+    shift 2
     mkdir -p "$dir"
-    logged "$dir/configure.log" cmake -S "$repo_root" -B "$dir" "$@"
+    logged "$dir/configure.log" cmake -S "$source" -B "$dir" "$@"
     logged "$dir/build.log" cmake --build "$dir" --parallel "$(nproc)"
+}
+
+# Configures and builds one build tree of this tree: build_tree DIR [cmake options...]
+build_tree() {
+    build_source_tree "$repo_root" "$@"
+}
+
+# The project's version, as a configured build tree has it: built_version DIR
+built_version() {
+    sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
 
 # -noreset: by default Xvfb resets whenever its last client leaves and drops the connections that

@@ -38,13 +38,11 @@ package_web() {
     unpack_freeglut_for_web
     local toolchain
     toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
-    mkdir -p "$build"
-    logged "$build/configure.log" cmake -S "$source" -B "$build" \
-        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-        -DSKELVANE_WARNINGS_AS_ERRORS=ON -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
-    logged "$build/build.log" cmake --build "$build" --parallel "$(nproc)"
+    build_source_tree "$source" "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DSKELVANE_WARNINGS_AS_ERRORS=ON \
+        -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
     local version page=$out/web file
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    version=$(built_version "$build")
     rm -rf "$page"
     mkdir -p "$page"
     for file in "${web_files[@]}"; do

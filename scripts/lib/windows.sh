@@ -111,13 +111,11 @@ install_freeglut_notices() {
 package_windows() {
     local source=$1 build=$2 out=$3
     build_freeglut
-    mkdir -p "$build"
-    logged "$build/configure.log" cmake -S "$source" -B "$build" \
-        -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" \
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON
-    logged "$build/build.log" cmake --build "$build" --parallel "$(nproc)"
+    build_source_tree "$source" "$build" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" \
+        -DCMAKE_FIND_ROOT_PATH="$freeglut_prefix" -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_TESTING=OFF -DSKELVANE_WARNINGS_AS_ERRORS=ON
     local version stage
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    version=$(built_version "$build")
     stage=$(mktemp -d)
     # strip stamps this time into the PE header, where the link leaves none.
     SOURCE_DATE_EPOCH=$(source_date_epoch) logged "$build/install.log" \

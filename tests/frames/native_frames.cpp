@@ -6,10 +6,10 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "harness/child_process.h"
 #include "harness/file_descriptor.h"
+#include "harness/files.h"
 #include "harness/wait_until.h"
 
 namespace {
@@ -71,10 +71,8 @@ NativeRecording::NativeRecording(int count, int scale) : count_(count)
                                 recordingSeconds, 0.02);
     program.end();
     if (!done || frame(count).width == 0) {
-        std::ifstream in(folder_.file("program.log"));
-        std::ostringstream text;
-        text << in.rdbuf();
-        failure_ = "the program did not show " + std::to_string(count) + " frames: " + text.str();
+        failure_ = "the program did not show " + std::to_string(count) +
+                   " frames: " + readFile(folder_.file("program.log"));
     }
 }
 

@@ -11,12 +11,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
 
 #include "harness/file_descriptor.h"
+#include "harness/files.h"
 #include "harness/wait_until.h"
 
 // NOLINTNEXTLINE(readability-redundant-declaration): unistd.h declares it only for _GNU_SOURCE.
@@ -83,14 +83,6 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& changes
         if (change.find('=') != std::string::npos) environment.push_back(change);
     }
     return environment;
-}
-
-std::string readWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 ExitStatus statusOf(int waitStatus)
@@ -170,7 +162,7 @@ bool ChildProcess::isBlockedWritingTo(const std::string& file) const
         const std::string name = process.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         // "PID (COMMAND) STATE PPID PGRP ...", the command perhaps with spaces or parentheses.
-        const std::string stat = readWhole(process.path() / "stat");
+        const std::string stat = readFile(process.path() / "stat");
         std::istringstream fields(stat.substr(stat.rfind(')') + 1));
         std::string state;
         long parent = 0;
@@ -179,7 +171,7 @@ bool ChildProcess::isBlockedWritingTo(const std::string& file) const
         for (const fs::directory_entry& thread :
              fs::directory_iterator(process.path() / "task", error)) {
             // "NUMBER ARG1 ..." while in a system call: a write that cannot return.
-            std::istringstream call(readWhole(thread.path() / "syscall"));
+            std::istringstream call(readFile(thread.path() / "syscall"));
             long number = -1;
             std::string descriptor;
             if (!(call >> number >> descriptor) || (number != SYS_write && number != SYS_writev)) {

@@ -5,10 +5,9 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
+#include "harness/files.h"
 #include "harness/wait_until.h"
 
 namespace {
@@ -23,10 +22,7 @@ constexpr double evaluateSeconds = 300.0;
 
 std::string probeScript(bool stepped)
 {
-    std::ifstream in(WEB_PAGE_PROBE);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string script = text.str();
+    std::string script = readFile(WEB_PAGE_PROBE);
     const std::string mark = "__STEPPED__";
     const std::size_t at = script.find(mark);
     if (at != std::string::npos) script.replace(at, mark.size(), stepped ? "true" : "false");

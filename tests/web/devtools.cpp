@@ -9,10 +9,9 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 #include "harness/file_descriptor.h"
+#include "harness/files.h"
 #include "harness/wait_until.h"
 
 #ifndef CHROMIUM_EXECUTABLE
@@ -60,14 +59,6 @@ std::string argumentText(const Json& argument)
         return argument["unserializableValue"].get<std::string>();
     }
     return argument.value("type", std::string("?"));
-}
-
-std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -284,7 +275,7 @@ std::vector<pid_t> processesNaming(const std::string& text)
     while (const dirent* entry = readdir(proc)) {
         const auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
         if (pid <= 0) continue;
-        std::string command = readWhole("/proc/" + std::string(entry->d_name) + "/cmdline");
+        std::string command = readFile("/proc/" + std::string(entry->d_name) + "/cmdline");
         std::replace(command.begin(), command.end(), '\0', ' ');
         // A zombie has an empty command line and holds nothing.
         if (command.find(text) != std::string::npos) left.push_back(pid);
@@ -295,5 +286,5 @@ std::vector<pid_t> processesNaming(const std::string& text)
 
 std::string DevToolsBrowser::log() const
 {
-    return folder_.path().empty() ? std::string() : readWhole(folder_.file("chromium.log"));
+    return folder_.path().empty() ? std::string() : readFile(folder_.file("chromium.log"));
 }

@@ -9,22 +9,14 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <filesystem>
 #include <regex>
-#include <sstream>
 
 #include "harness/file_descriptor.h"
+#include "harness/files.h"
 #include "harness/wait_until.h"
 
 namespace {
-
-std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string contentType(const std::string& path)
 {
@@ -73,12 +65,11 @@ void answer(int socket, const std::string& folder)
     if (path.back() == '/') path += "index.html";
     std::string body;
     const bool outside = path.find("..") != std::string::npos;
-    std::ifstream file(folder + path, std::ios::binary);
-    if (outside || !file) {
+    if (outside || !std::filesystem::is_regular_file(folder + path)) {
         sendAll(socket, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         return;
     }
-    body = readWhole(folder + path);
+    body = readFile(folder + path);
     std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType(path) +
                         "\r\nContent-Length: " + std::to_string(body.size()) +
                         "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
@@ -140,7 +131,7 @@ void PageServer::startCommand(const std::string& folder, const std::string& comm
     std::string output;
     const bool printedAddress = waitUntil(
         [&] {
-            output = readWhole(log);
+            output = readFile(log);
             return std::regex_search(output, found, printed) || !command_->isRunning();
         },
         30.0, 0.02);
