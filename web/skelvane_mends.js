@@ -173,15 +173,76 @@ var SkelvaneMends = {
     throw 'unwind';
   },
 
-  // The window's size is in CSS pixels and its drawing buffer has as many device pixels as the
-  // screen gives them, so the picture is sharp on a high-density screen and the reshape
-  // handler sees the real pixel size, as on a desktop window of that many pixels.
-  glutInitWindowSize__deps: ['$GLUT', '$Browser'],
+  // The window is the canvas as the page lays it out: its drawing buffer has the canvas's CSS
+  // size times devicePixelRatio, so the picture is sharp on a dense screen, and follows every
+  // change of that size or density (a resized or rotated window, a zoom, another screen) through
+  // the toolkit's own resize path, so the reshape handler gets each new size as freeglut gives
+  // it when a desktop window is resized, and then a redisplay. The emulation sized the buffer
+  // in CSS pixels once, at glutInitWindowSize, and never again.
+  $SkelvaneWindowSize__deps: ['$Browser', 'glutPostRedisplay'],
+  $SkelvaneWindowSize: {
+    devicePixels: null,  // the canvas's box in device pixels, where the browser reports it
+
+    measured: function() {
+      var shown = Module['canvas'].getBoundingClientRect();
+      var scale = window.devicePixelRatio || 1;
+      var size = [Math.round(shown.width * scale), Math.round(shown.height * scale)];
+      // The box in device pixels is the same size snapped to the screen's pixels; under an
+      // emulated density Chromium gives the real screen's instead, which is then not taken.
+      var box = SkelvaneWindowSize.devicePixels;
+      if (box && Math.abs(box[0] - size[0]) <= 1 && Math.abs(box[1] - size[1]) <= 1) return box;
+      return size;
+    },
+
+    follow: function() {
+      var size = SkelvaneWindowSize.measured();
+      var canvas = Module['canvas'];
+      // freeglut calls the reshape handler only when the size has changed; a hidden canvas has none.
+      if (size[0] < 1 || size[1] < 1 || (size[0] == canvas.width && size[1] == canvas.height)) {
+        return;
+      }
+      // Browser's resize listeners hold the one glutInit put there, which calls the reshape handler.
+      Browser.setCanvasSize(size[0], size[1]);
+      _glutPostRedisplay();
+    },
+
+    // A change of density alone leaves the CSS box as it was: a media query on the density says.
+    watchDensity: function() {
+      var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+      query.addEventListener('change', function() {
+        // What the box last reported in device pixels was at the old density.
+        SkelvaneWindowSize.devicePixels = null;
+        SkelvaneWindowSize.watchDensity();
+        SkelvaneWindowSize.follow();
+      }, {once: true});
+    },
+
+    start: function() {
+      var canvas = Module['canvas'];
+      // Before the loop runs there is no reshape handler yet: glutMainLoop calls it first.
+      Browser.setCanvasSize.apply(null, SkelvaneWindowSize.measured());
+      if (typeof ResizeObserver != 'undefined') {
+        var observer = new ResizeObserver(function(entries) {
+          var entry = entries[entries.length - 1];
+          var box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+          SkelvaneWindowSize.devicePixels = box ? [box.inlineSize, box.blockSize] : null;
+          SkelvaneWindowSize.follow();
+        });
+        try {
+          observer.observe(canvas, {box: 'device-pixel-content-box'});
+        } catch (e) {
+          observer.observe(canvas);
+        }
+      }
+      if (window.matchMedia) SkelvaneWindowSize.watchDensity();
+    },
+  },
+
+  glutInitWindowSize__deps: ['$GLUT', '$SkelvaneWindowSize'],
   glutInitWindowSize: function(width, height) {
-    var scale = window.devicePixelRatio || 1;
     GLUT.initWindowWidth = width;
     GLUT.initWindowHeight = height;
-    Browser.setCanvasSize(Math.round(width * scale), Math.round(height * scale));
+    SkelvaneWindowSize.start();
   },
 
   // One pass of the loop is one animation frame, as freeglut runs a pass: the pending redisplay,

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <sstream>
 #include <string_view>
 
 #include "harness/files.h"
@@ -75,6 +77,46 @@ std::string fromBase64(const std::string& text)
     return bytes;
 }
 
+// A file:// address for an absolute path, with every byte but the unreserved ones escaped.
+std::string fileAddress(const std::string& path)
+{
+    std::string address = "file://";
+    constexpr const char* hex = "0123456789ABCDEF";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || std::string_view("/-._~").find(c) != std::string_view::npos) {
+            address += c;
+        } else {
+            address += '%';
+            address += hex[byte >> 4];
+            address += hex[byte & 15];
+        }
+    }
+    return address;
+}
+
+// Screens side by side, one for each density a test may ask for: moved between them, a page sees
+// its density change as on a real move to another screen, where an emulated density raises no
+// event at all (no resize, no media query change, no resize observer).
+constexpr std::array<double, 6> screenDensities{1.0, 1.25, 1.5, 2.0, 2.625, 3.0};
+constexpr int screenSide = 4000;  // DIP, more than any viewport a test asks for
+
+std::string screensFlag()
+{
+    std::ostringstream flag;
+    flag << "--screen-info=";
+    for (std::size_t i = 0; i < screenDensities.size(); ++i) {
+        // Each as large in DIP as the others: its size is given in its own pixels.
+        const auto pixels = static_cast<int>(std::lround(screenSide * screenDensities[i]));
+        flag << "{" << i * screenSide << ",0 " << pixels << "x" << pixels
+             << " devicePixelRatio=" << screenDensities[i] << "}";
+    }
+    return flag.str();
+}
+
+// A JavaScript string literal holding this text.
+std::string quoted(const std::string& text) { return Json(text).dump(); }
+
 }  // namespace
 
 std::string pageFolder()
@@ -101,14 +143,22 @@ bool PageRun::open(const PageOptions& options)
 {
     // The serve command serves the configured folder only.
     const std::string folder = options.folder.empty() ? pageFolder() : options.folder;
-    const std::string serveCommand =
-        folder == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
-    server_ = std::make_unique<PageServer>(folder, serveCommand);
-    if (!server_->ready()) {
-        failure_ = server_->failure();
-        return false;
+    std::string address = fileAddress(folder + "/index.html");
+    if (!options.fromFileAddress) {
+        const std::string serveCommand =
+            folder == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
+        server_ = std::make_unique<PageServer>(folder, serveCommand);
+        if (!server_->ready()) {
+            failure_ = server_->failure();
+            return false;
+        }
+        address = server_->address();
     }
-    browser_ = std::make_unique<DevToolsBrowser>(BrowserFlags{options.browserFlags});
+    std::vector<std::string> flags = options.browserFlags;
+    if (!options.webgl) flags.emplace_back("--disable-webgl");
+    screens_ = options.screen.has_value();
+    if (screens_) flags.push_back(screensFlag());
+    browser_ = std::make_unique<DevToolsBrowser>(BrowserFlags{flags});
     if (!browser_->ready()) {
         failure_ = browser_->failure();
         return false;
@@ -132,10 +182,14 @@ bool PageRun::open(const PageOptions& options)
         failure_ = browser_->lastError();
         return false;
     }
-    const Json navigated =
-        browser_->call("Page.navigate", {{"url", server_->address()}}, session_, startSeconds);
+    // The page's first layout is already on its screen.
+    if (options.screen && !emulate(*options.screen)) {
+        failure_ = "cannot emulate the screen: " + browser_->lastError();
+        return false;
+    }
+    const Json navigated = browser_->call("Page.navigate", {{"url", address}}, session_, startSeconds);
     if (navigated.is_null() || navigated.contains("errorText")) {
-        failure_ = "cannot open " + server_->address() + ": " +
+        failure_ = "cannot open " + address + ": " +
                    (navigated.is_null() ? browser_->lastError() : navigated["errorText"].dump());
         return false;
     }
@@ -146,16 +200,20 @@ bool PageRun::open(const PageOptions& options)
         },
         startSeconds, 0.0);
     if (!loaded || !browser_->isRunning()) {
-        failure_ = "the page did not load from " + server_->address();
+        failure_ = "the page did not load from " + address;
         return false;
     }
+    // From a file address the page may say it cannot run: what it shows is then for the test.
+    if (options.fromFileAddress) return true;
     // Started: drawing frames, or in a stepped page, waiting for its first one.
     const std::string drawing = stepped_
                                     ? "__skelvaneProbe.waiting() > 0"
                                     : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
-    // A page denied WebGL will not draw: no need to wait for it.
+    // A page denied WebGL, or showing an alert, will not draw: no need to wait for it.
     const std::string denied =
-        "__skelvaneProbe.gl === null && __skelvaneProbe.contextRequests.some(r => !r.given)";
+        "(__skelvaneProbe.gl === null && __skelvaneProbe.contextRequests.some(r => !r.given)) ||"
+        " Array.from(document.querySelectorAll('[role=alert]'))"
+        ".some(e => !e.hidden && e.textContent.trim() !== '')";
     const bool running = waitUntil(
         [&] {
             const Json ready = evaluate(drawing);
@@ -374,9 +432,90 @@ void PageRun::typeKey(Key key, Modifiers held)
     }
 }
 
+bool PageRun::emulate(const Screen& screen)
+{
+    double scale = screen.devicePixelRatio;
+    const auto* density = std::find(screenDensities.begin(), screenDensities.end(), scale);
+    if (screens_ && density != screenDensities.end()) {
+        // The window onto the screen of that density, which then gives the page its own.
+        // Headless Chromium 156 scales the bounds asked for by the density of the screen the
+        // window is on: by way of the first screen, of density 1, the window lands where asked.
+        const Json window =
+            browser_->call("Browser.getWindowForTarget", {{"targetId", page_.target}});
+        if (window.is_null()) return false;
+        const int left = static_cast<int>(density - screenDensities.begin()) * screenSide + 20;
+        for (const int at : {10, left}) {
+            const Json bounds{{"left", at}, {"top", 10}, {"width", 1200}, {"height", 900}};
+            if (browser_
+                    ->call("Browser.setWindowBounds",
+                           {{"windowId", window["windowId"]}, {"bounds", bounds}})
+                    .is_null()) {
+                return false;
+            }
+        }
+        scale = 0;  // the screen's own
+    }
+    Json metrics{{"width", screen.width},
+                 {"height", screen.height},
+                 {"deviceScaleFactor", scale},
+                 {"mobile", screen.mobile}};
+    if (screen.mobile) {
+        metrics["screenOrientation"] = {
+            {"type", screen.width > screen.height ? "landscapePrimary" : "portraitPrimary"},
+            {"angle", screen.width > screen.height ? 90 : 0}};
+    }
+    Json touch{{"enabled", screen.mobile}};
+    if (screen.mobile) touch["maxTouchPoints"] = 5;
+    return !browser_->call("Emulation.setDeviceMetricsOverride", metrics, session_).is_null() &&
+           !browser_->call("Emulation.setTouchEmulationEnabled", touch, session_).is_null();
+}
+
+bool PageRun::setScreen(const Screen& screen)
+{
+    if (browser_ == nullptr || !emulate(screen)) return false;
+    std::ostringstream seen;
+    seen.precision(17);
+    seen << "innerWidth === " << screen.width << " && innerHeight === " << screen.height
+         << " && devicePixelRatio === " << screen.devicePixelRatio;
+    return waitUntil(
+        [&] {
+            const Json sees = evaluate(seen.str());
+            return sees.is_boolean() && sees.get<bool>();
+        },
+        startSeconds, 0.02);
+}
+
+bool PageRun::tap(const std::string& selector)
+{
+    if (browser_ == nullptr) return false;
+    // The click a tap makes comes after the touch has ended, and only if the page lets it.
+    const Json centre = evaluate(
+        "(() => { const e = document.querySelector(" + quoted(selector) + ");"
+        " if (!e) return null; e.scrollIntoView({block: 'center', inline: 'center'});"
+        " window.__skelvaneTapped = new Promise(r => window.addEventListener('click', () => r(true),"
+        " {capture: true, once: true}));"
+        " const b = e.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];"
+        " })()");
+    if (!centre.is_array()) return false;
+    const Json point{{"x", centre[0]}, {"y", centre[1]}, {"id", 1}};
+    if (browser_->call("Input.dispatchTouchEvent",
+                       {{"type", "touchStart"}, {"touchPoints", Json::array({point})}}, session_)
+            .is_null() ||
+        browser_->call("Input.dispatchTouchEvent",
+                       {{"type", "touchEnd"}, {"touchPoints", Json::array()}}, session_)
+            .is_null()) {
+        lastError_ = browser_->lastError();
+        return false;
+    }
+    const Json clicked = evaluate(
+        "Promise.race([window.__skelvaneTapped,"
+        " new Promise(r => setTimeout(() => r(false), 10000))])");
+    return clicked.is_boolean() && clicked.get<bool>();
+}
+
 bool PageRun::resize(Size /*size*/)
 {
-    // The page's canvas is 400 x 400 CSS pixels whatever the window; only the density changes it.
+    // The page's canvas is square whatever the window's shape: setScreen changes its size.
     return false;
 }
 
@@ -429,7 +568,7 @@ std::string BrowserLauncher::cannot(Need need) const
     case Need::windowPosition:
         return "the canvas has its place on the page, not on a screen";
     case Need::resizing:
-        return "the canvas is 400 x 400 CSS pixels whatever the browser's window";
+        return "the canvas stays square, as large as the page lets it up to 400 x 400 CSS pixels";
     }
     return {};
 }
@@ -439,8 +578,27 @@ std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) c
     return std::make_unique<PageRun>(PageOptions{});
 }
 
+std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
+{
+    return std::make_unique<PageRun>(options);
+}
+
+std::string BrowserLauncher::cannotOnPage(const std::string& need) const
+{
+    // DevTools emulates touch, a phone's viewport and any density.
+    if (need == "touch" || need == "density change" || need == "mobile") return {};
+    return "no such need of a page test: " + need;
+}
+
 const BrowserLauncher& chromium()
 {
     static const BrowserLauncher launcher;
     return launcher;
+}
+
+std::vector<const BrowserLauncher*> browsers() { return {&chromium()}; }
+
+std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info)
+{
+    return info.param->name();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,12 +11,24 @@
 #include "web/devtools.h"
 #include "web/page_server.h"
 
+// CSS size of the viewport and its density, as a phone, a zoom or another screen gives.
+struct Screen {
+    int width = 0;
+    int height = 0;
+    double devicePixelRatio = 1.0;
+    bool mobile = false;  // a phone's viewport, with touch
+};
+
 // How the page is opened, beyond what every launcher is told.
 struct PageOptions {
     // Animation frames run only when the test steps them, exactly as many as it asks for.
     bool steppedFrames = false;
-    std::vector<std::string> browserFlags;  // such as --disable-webgl
+    std::vector<std::string> browserFlags;  // such as --force-device-scale-factor=2
     std::string folder;                     // the page's files, if not pageFolder()'s
+    std::optional<Screen> screen;           // the screen it opens on, if not the desktop's
+    bool webgl = true;                      // false: a browser without WebGL
+    // Opened from its file:// address instead of served: started() once it has loaded.
+    bool fromFileAddress = false;
 };
 
 // A frame read back from the page's drawing buffer, with the count of frames it shows.
@@ -68,15 +83,22 @@ public:
     // Presses a key and lets it go, as a keyboard in the page's window would.
     void press(const std::string& key, const std::string& code, int keyCode,
                const std::string& text, Modifiers held);
+    // Changes the viewport's CSS size and density now; true once the page sees them.
+    bool setScreen(const Screen& screen);
+    // One touch, down and up, at the centre of the first element matching the selector (scrolled
+    // into view first); true once the page has seen the click the tap makes.
+    bool tap(const std::string& selector);
 
 private:
     bool open(const PageOptions& options);
+    bool emulate(const Screen& screen);
 
     std::unique_ptr<PageServer> server_;
     std::unique_ptr<DevToolsBrowser> browser_;
     DevToolsBrowser::Page page_;
     std::string session_;
     bool stepped_ = false;
+    bool screens_ = false;  // the browser has a screen of each density a test may ask for
     bool closed_ = false;
     std::string failure_;
     std::string lastError_;
@@ -89,9 +111,18 @@ public:
     std::string name() const override { return "Chromium"; }
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
+    // Opens the page in this browser; what every page test starts with.
+    std::unique_ptr<PageRun> open(const PageOptions& options) const;
+    // Why this browser cannot do what a page test needs ("touch", "density change", "mobile"),
+    // or "" if it can.
+    std::string cannotOnPage(const std::string& need) const;
 };
 
 const BrowserLauncher& chromium();
+
+// Every browser this build tests the page in; page tests are TEST_P over these.
+std::vector<const BrowserLauncher*> browsers();
+std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info);
 
 // The page's folder: SKELVANE_WEB_PAGE_DIR from the environment, or the one configured.
 std::string pageFolder();

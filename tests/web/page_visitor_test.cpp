@@ -1,0 +1,414 @@
+// What every visitor of the page meets, on any screen from a small phone to a large monitor: the
+// canvas whole and square, the texts reachable, the drawing buffer following size and density,
+// and the three switches worked by touch, mouse and keyboard through the toolkit's keyboard.
+// Engine-neutral: pages are opened and driven through browsers(), state read with evaluate.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "facts/program_facts.h"
+#include "harness/frame.h"
+#include "harness/wait_until.h"
+#include "web/browser_launcher.h"
+
+namespace {
+
+// The switches' least size, in CSS pixels, for a finger.
+constexpr double leastTarget = 44.0;
+// The canvas's largest side, in CSS pixels: the program's window.
+constexpr double largestSide = facts::windowWidth;
+// How long a page may take to see a new screen and reshape, on two busy cores.
+constexpr double followSeconds = 60.0;
+
+// The switch of a key: the page's button that sends it.
+std::string switchOf(char key) { return std::string("button[data-key=\"") + key + "\"]"; }
+
+class PageTest : public testing::TestWithParam<const BrowserLauncher*> {
+protected:
+    const BrowserLauncher& browser() const { return *GetParam(); }
+
+    std::unique_ptr<PageRun> open(std::optional<Screen> screen, bool stepped = true)
+    {
+        PageOptions options;
+        options.steppedFrames = stepped;
+        options.screen = screen;
+        return browser().open(options);
+    }
+};
+
+// What a page shows, as its own script measures it; positions in CSS pixels at scroll 0.
+const char* const measureLayout = R"js((() => {
+  scrollTo(0, 0);
+  const box = e => { const r = e.getBoundingClientRect();
+                     return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
+                             width: r.width, height: r.height}; };
+  const canvas = document.querySelector('canvas');
+  const texts = Array.from(document.body.querySelectorAll('*')).filter(e =>
+      e.children.length === 0 && e.textContent.includes('Instructions'));
+  const root = document.documentElement;
+  const shown = {
+    viewport: [root.clientWidth, innerHeight], density: devicePixelRatio,
+    canvas: box(canvas), buffer: [canvas.width, canvas.height],
+    glViewport: Array.from(__skelvaneProbe.gl.getParameter(__skelvaneProbe.gl.VIEWPORT)),
+    scrollWidth: root.scrollWidth,
+    texts: texts.map(e => ({box: box(e), shownText: e.innerText, text: e.textContent,
+                            clipped: e.scrollWidth > e.clientWidth})),
+    switches: Array.from(document.querySelectorAll('button[aria-pressed]')).map(box),
+  };
+  // Scrolled as far as the page goes, the end of the texts is on screen.
+  scrollTo(0, root.scrollHeight);
+  shown.textsEndAtTheBottom = texts.length ? texts[0].getBoundingClientRect().bottom : null;
+  scrollTo(0, 0);
+  return shown;
+})())js";
+
+struct ScreenCase {
+    const char* name;
+    Screen screen;
+    double side;    // of the canvas, in CSS pixels
+    bool beside;    // the texts beside the canvas, else below it
+};
+
+// Every screen a visitor may come with, portrait and landscape: where a 400 x 400 window does
+// not fit, the largest square that does; the texts beside it where some 15em are left.
+const std::vector<ScreenCase> screenCases{
+    {"small_phone_portrait", {320, 568, 2.0, true}, 304, false},
+    {"small_phone_landscape", {568, 320, 2.0, true}, 304, true},
+    {"phone_portrait", {360, 740, 3.0, true}, 344, false},
+    {"phone_landscape", {740, 360, 3.0, true}, 344, true},
+    {"tablet_portrait", {768, 1024, 2.0, true}, 400, true},
+    {"desktop_small_portrait", {600, 800, 1.0, false}, 400, false},
+    {"desktop_small", {800, 600, 1.0, false}, 400, true},
+    {"desktop", {1280, 1024, 1.0, false}, 400, true},
+    {"desktop_dense", {1280, 1024, 1.5, false}, 400, true},
+    {"monitor_4k", {3840, 2160, 1.0, false}, 400, true},
+    {"monitor_4k_portrait", {2160, 3840, 1.0, false}, 400, true},
+};
+
+// Holds one measured layout to what the screen case asks.
+void expectLaidOutFor(const Json& shown, const ScreenCase& c)
+{
+    ASSERT_TRUE(shown.is_object());
+    const double width = shown["viewport"][0].get<double>();
+    const double height = shown["viewport"][1].get<double>();
+    const Json& canvas = shown["canvas"];
+    EXPECT_NEAR(canvas["width"].get<double>(), canvas["height"].get<double>(), 0.5) << "square";
+    EXPECT_NEAR(canvas["width"].get<double>(), c.side, 0.5) << "as large as fits, up to 400";
+    EXPECT_LE(canvas["width"].get<double>(), largestSide);
+    EXPECT_GE(canvas["left"].get<double>(), 0.0) << "cut at the left";
+    EXPECT_LE(canvas["right"].get<double>(), width) << "cut at the right";
+    EXPECT_GE(canvas["top"].get<double>(), 0.0) << "cut at the top";
+    EXPECT_LE(canvas["bottom"].get<double>(), height) << "cut at the bottom";
+    EXPECT_LE(shown["scrollWidth"].get<double>(), width) << "the page is wider than the screen";
+
+    // The drawing buffer has the screen's pixels, and the program's reshape handler has had them.
+    const double density = shown["density"].get<double>();
+    EXPECT_EQ(density, c.screen.devicePixelRatio);
+    const int pixels = static_cast<int>(std::lround(c.side * density));
+    EXPECT_EQ(shown["buffer"], Json::array({pixels, pixels})) << "at " << density << " dppx";
+    EXPECT_EQ(shown["glViewport"], Json::array({0, 0, pixels, pixels}));
+
+    ASSERT_EQ(shown["texts"].size(), 1u);
+    const Json& texts = shown["texts"][0];
+    EXPECT_EQ(texts["text"], std::string(facts::instructions));
+    EXPECT_EQ(texts["shownText"], std::string(facts::instructions)) << "shown as written";
+    EXPECT_EQ(texts["clipped"], false) << "a line runs out of its box";
+    const Json& words = texts["box"];
+    EXPECT_GE(words["left"].get<double>(), 0.0);
+    EXPECT_LE(words["right"].get<double>(), width) << "the texts are cut at the right";
+    EXPECT_LE(shown["textsEndAtTheBottom"].get<double>(), height)
+        << "the end of the texts cannot be scrolled to";
+    if (c.beside) {
+        EXPECT_GE(words["left"].get<double>(), canvas["right"].get<double>()) << "beside";
+        EXPECT_LT(words["top"].get<double>(), canvas["bottom"].get<double>()) << "beside";
+    } else {
+        EXPECT_GE(words["top"].get<double>(), canvas["bottom"].get<double>()) << "below";
+    }
+
+    ASSERT_EQ(shown["switches"].size(), facts::switchKeys.size());
+    for (const Json& button : shown["switches"]) {
+        EXPECT_GE(button["width"].get<double>(), leastTarget) << button.dump();
+        EXPECT_GE(button["height"].get<double>(), leastTarget) << button.dump();
+        EXPECT_GE(button["left"].get<double>(), 0.0) << button.dump();
+        EXPECT_LE(button["right"].get<double>(), width) << button.dump();
+    }
+}
+
+class PageLayout : public PageTest {};
+
+TEST_P(PageLayout, EveryScreenShowsTheWholeCanvasTheTextsAndTheSwitches)
+{
+    for (const ScreenCase& c : screenCases) {
+        SCOPED_TRACE(c.name);
+        if (c.screen.mobile && !browser().cannotOnPage("mobile").empty()) continue;
+        const std::unique_ptr<PageRun> page = open(c.screen);
+        ASSERT_TRUE(page->started()) << page->failure();
+        page->step(1);
+        const Json shown = page->evaluate(measureLayout);
+        ASSERT_TRUE(shown.is_object()) << page->lastError();
+        expectLaidOutFor(shown, c);
+        EXPECT_EQ(page->standardError(), "");
+    }
+}
+
+// Waits until the page has laid itself out for this screen case: the buffer then follows.
+Json laidOutFor(PageRun& page, const ScreenCase& c)
+{
+    Json shown;
+    const int pixels = static_cast<int>(std::lround(c.side * c.screen.devicePixelRatio));
+    waitUntil(
+        [&] {
+            page.step(1);
+            shown = page.evaluate(measureLayout);
+            return shown.is_object() && shown["buffer"] == Json::array({pixels, pixels}) &&
+                   shown["glViewport"] == Json::array({0, 0, pixels, pixels});
+        },
+        followSeconds, 0.05);
+    return shown;
+}
+
+TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
+{
+    // A zoom or a move to another screen after load: only the density changes, not the CSS box.
+    if (!browser().cannotOnPage("density change").empty()) {
+        GTEST_SKIP() << browser().cannotOnPage("density change");
+    }
+    const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
+    ASSERT_TRUE(page->started()) << page->failure();
+    for (const double density : {2.0, 1.5, 3.0, 1.25, 1.0}) {
+        SCOPED_TRACE("at " + std::to_string(density) + " dppx");
+        const ScreenCase c{"", {1280, 1024, density, false}, 400, true};
+        ASSERT_TRUE(page->setScreen(c.screen));
+        expectLaidOutFor(laidOutFor(*page, c), c);
+        // Drawn whole at the new size: the core in the middle of the buffer, as the reshape
+        // handler sets the camera for it.
+        page->step(1);
+        const Frame frame = page->captureWithCount().frame;
+        ASSERT_EQ(frame.width, static_cast<int>(std::lround(400 * density)));
+        const Pixel centre = frame.at(frame.width / 2, frame.height / 2);
+        EXPECT_GT(centre.red, 150) << "the orange core should sit at the centre";
+    }
+    EXPECT_EQ(page->standardError(), "");
+}
+
+TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
+{
+    if (!browser().cannotOnPage("mobile").empty()) GTEST_SKIP() << browser().cannotOnPage("mobile");
+    // A window resized on a desktop, then a phone turned from portrait to landscape and back.
+    const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
+    ASSERT_TRUE(page->started()) << page->failure();
+    const std::vector<ScreenCase> changes{
+        {"narrower", {600, 800, 1.0, false}, 400, false},
+        {"lower", {900, 300, 1.0, false}, 284, true},
+        {"phone", {360, 740, 2.0, true}, 344, false},
+        {"phone turned", {740, 360, 2.0, true}, 344, true},
+        {"phone turned back", {360, 740, 2.0, true}, 344, false},
+        {"wide again", {1280, 1024, 1.0, false}, 400, true},
+    };
+    for (const ScreenCase& c : changes) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(page->setScreen(c.screen));
+        expectLaidOutFor(laidOutFor(*page, c), c);
+    }
+    EXPECT_EQ(page->standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PageLayout, testing::ValuesIn(browsers()), browserName);
+
+// Each switch's state as the page shows it, and whether its label names its key and what it
+// switches, in the order of facts::switchKeys.
+Json switchesShown(PageRun& page)
+{
+    return page.evaluate(
+        "Array.from(document.querySelectorAll('button[aria-pressed]')).map(b =>"
+        " [b.textContent.replace(/\\s+/g, ' ').trim(), b.getAttribute('aria-pressed')])");
+}
+
+void expectSwitchesShown(PageRun& page, const facts::Switches& on)
+{
+    const Json shown = switchesShown(page);
+    ASSERT_TRUE(shown.is_array() && shown.size() == facts::switchKeys.size()) << shown.dump();
+    const bool states[] = {on.colourClearing, on.depthClearing, on.chaos};
+    for (std::size_t i = 0; i < facts::switchKeys.size(); ++i) {
+        const facts::SwitchKey& k = facts::switchKeys[i];
+        const std::string label = shown[i][0].get<std::string>();
+        EXPECT_EQ(label.substr(0, 2), std::string(1, k.lower) + " ") << "names its key: " << label;
+        EXPECT_NE(label.find(k.name), std::string::npos) << "names what it switches: " << label;
+        EXPECT_EQ(shown[i][1], states[i] ? "true" : "false") << label;
+    }
+}
+
+// Steps two pages together and holds their frames to each other: the same switches, the same
+// pictures, trails and all.
+void expectTheSameFrames(PageRun& one, PageRun& other)
+{
+    for (const int frames : {1, 10, 40}) {
+        one.step(frames);
+        other.step(frames);
+        const PageFrame a = one.captureWithCount();
+        const PageFrame b = other.captureWithCount();
+        ASSERT_EQ(a.frames, b.frames);
+        ASSERT_GT(a.frame.width, 0);
+        EXPECT_EQ(countDifferences(a.frame, b.frame), 0) << "after " << a.frames << " frames";
+    }
+}
+
+std::string activeElement(PageRun& page)
+{
+    const Json active = page.evaluate(
+        "(() => { const e = document.activeElement;"
+        " return e.tagName.toLowerCase() + (e.dataset && e.dataset.key ? ':' + e.dataset.key : '')"
+        " + (e.getAttribute('href') ? ':' + e.getAttribute('href') : ''); })()");
+    return active.is_string() ? active.get<std::string>() : page.lastError();
+}
+
+class PageSwitches : public PageTest {};
+
+TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
+{
+    if (!browser().cannotOnPage("touch").empty()) GTEST_SKIP() << browser().cannotOnPage("touch");
+    const Screen phone{360, 740, 2.0, true};
+    const std::unique_ptr<PageRun> tapped = open(phone);
+    const std::unique_ptr<PageRun> keyed = open(phone);
+    ASSERT_TRUE(tapped->started()) << tapped->failure();
+    ASSERT_TRUE(keyed->started()) << keyed->failure();
+    tapped->step(30);
+    keyed->step(30);
+    expectSwitchesShown(*tapped, {});
+
+    // Colour clearing and chaos off: trails pile up and the ring lies flat.
+    ASSERT_TRUE(tapped->tap(switchOf('a'))) << tapped->lastError();
+    ASSERT_TRUE(tapped->tap(switchOf('c'))) << tapped->lastError();
+    keyed->typeCharacter('a');
+    keyed->typeCharacter('c');
+    expectSwitchesShown(*tapped, {false, true, false});
+    expectSwitchesShown(*keyed, {false, true, false});
+    EXPECT_EQ(activeElement(*tapped), "canvas") << "a tapped switch hands the keys back";
+    const Frame before = tapped->capture();
+    expectTheSameFrames(*tapped, *keyed);
+    EXPECT_GT(tapped->capture().countLit(), before.countLit() * 3 / 2) << "no trails";
+
+    // Keys and taps mixed: what each switch shows follows both.
+    keyed->typeCharacter('A');
+    ASSERT_TRUE(tapped->tap(switchOf('a')));
+    tapped->typeCharacter('D');
+    ASSERT_TRUE(keyed->tap(switchOf('d')));
+    expectSwitchesShown(*tapped, {true, false, false});
+    expectSwitchesShown(*keyed, {true, false, false});
+    expectTheSameFrames(*tapped, *keyed);
+    EXPECT_EQ(tapped->standardError(), "");
+    EXPECT_EQ(tapped->standardOutput(), facts::instructions);
+}
+
+TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
+{
+    const Screen desktop{1280, 1024, 1.0, false};
+    const std::unique_ptr<PageRun> switched = open(desktop);
+    const std::unique_ptr<PageRun> keyed = open(desktop);
+    ASSERT_TRUE(switched->started()) << switched->failure();
+    ASSERT_TRUE(keyed->started()) << keyed->failure();
+    switched->step(30);
+    keyed->step(30);
+    ASSERT_EQ(activeElement(*switched), "canvas");
+
+    // From the canvas through the three switches to the page's README, and back.
+    for (const char* expected : {"button:a", "button:d", "button:c", "a:README.txt"}) {
+        switched->typeKey(Key::tab, {});
+        EXPECT_EQ(activeElement(*switched), expected);
+    }
+    switched->typeKey(Key::tab, {true, false});
+    EXPECT_EQ(activeElement(*switched), "button:c") << "Shift+Tab goes back";
+
+    // Each press works its switch once, and stays on it; none reaches the program twice.
+    switched->typeKey(Key::enter, {});
+    expectSwitchesShown(*switched, {true, true, false});
+    switched->typeKey(Key::space, {});
+    expectSwitchesShown(*switched, {true, true, true});
+    switched->typeKey(Key::space, {});
+    EXPECT_EQ(activeElement(*switched), "button:c");
+    switched->typeKey(Key::tab, {true, false});
+    switched->typeKey(Key::tab, {true, false});
+    switched->typeKey(Key::enter, {});
+    // A key typed with a switch focused still reaches the program.
+    switched->typeCharacter('d');
+    keyed->typeCharacter('c');
+    keyed->typeCharacter('a');
+    keyed->typeCharacter('d');
+    expectSwitchesShown(*switched, {false, false, false});
+    expectSwitchesShown(*keyed, {false, false, false});
+    expectTheSameFrames(*switched, *keyed);
+    EXPECT_EQ(switched->standardError(), "");
+}
+
+TEST_P(PageSwitches, TheSwitchesShowOnlyTheKeysTheProgramGets)
+{
+    // GLUT hands no key held with Ctrl or Alt to the program: no switch may say it flipped.
+    const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(5);
+    for (const char key : {'x', 'b', 'B', '1'}) page->typeCharacter(key);
+    page->press("a", "KeyA", 'A', "", {false, true});
+    page->press("c", "KeyC", 'C', "", {false, true});
+    page->evaluate(
+        "document.querySelector('canvas').dispatchEvent(new KeyboardEvent('keydown',"
+        " {key: 'd', code: 'KeyD', keyCode: 68, ctrlKey: true, bubbles: true, cancelable: true}))");
+    expectSwitchesShown(*page, {});
+    page->typeCharacter('A');
+    page->typeCharacter('C');
+    page->typeCharacter('c');
+    expectSwitchesShown(*page, {false, true, true});
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PageSwitches, testing::ValuesIn(browsers()), browserName);
+
+class PageFromAFile : public PageTest {};
+
+TEST_P(PageFromAFile, SaysHowToServeItsFolder)
+{
+    PageOptions options;
+    options.fromFileAddress = true;
+    const std::unique_ptr<PageRun> page = browser().open(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    // It either runs, or says in words how to open it.
+    const Json shown = page->evaluate(
+        "(() => { const c = document.querySelector('canvas');"
+        " return [document.body.innerText, c.getClientRects().length > 0]; })()");
+    ASSERT_TRUE(shown.is_array()) << page->lastError();
+    const std::string words = shown[0].get<std::string>();
+    const std::string folder = std::filesystem::canonical(pageFolder()).string();
+    EXPECT_NE(words.find("python3 -m http.server 8000 --bind 127.0.0.1 --directory \"" + folder +
+                         "\""),
+              std::string::npos)
+        << words;
+    EXPECT_NE(words.find("http://127.0.0.1:8000/"), std::string::npos) << words;
+    EXPECT_EQ(shown[1], false) << "no black square that will never draw";
+    EXPECT_EQ(page->standardOutput(), "") << "the program did not start";
+}
+
+TEST_P(PageFromAFile, TheServedPageLinksToItsReadme)
+{
+    const std::unique_ptr<PageRun> page = open(std::nullopt);
+    ASSERT_TRUE(page->started()) << page->failure();
+    const Json link = page->evaluate(
+        "(async () => { const a = Array.from(document.links).find(l =>"
+        " new URL(l.href).pathname.endsWith('/README.txt'));"
+        " if (!a) return null; const r = await fetch(a.href);"
+        " return [new URL(a.href, location.href).href === new URL('README.txt', location.href).href,"
+        " a.getClientRects().length > 0, r.status]; })()");
+    ASSERT_TRUE(link.is_array()) << "no link to README.txt: " << page->lastError();
+    EXPECT_EQ(link[0], true) << "beside the page";
+    EXPECT_EQ(link[1], true) << "shown";
+    // The page folder holds README.txt once the notices are made; until then there is no file.
+    if (std::filesystem::exists(pageFolder() + "/README.txt")) {
+        EXPECT_EQ(link[2], 200);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PageFromAFile, testing::ValuesIn(browsers()), browserName);
+
+}  // namespace
