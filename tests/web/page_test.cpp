@@ -155,7 +155,10 @@ TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
 {
     const std::vector<int> counts{1, 45, 120};
     const NativeFrames native = recordNativeFrames(counts.back() + 2, 2);
-    PageRun page(stepped({"--force-device-scale-factor=2"}));
+    // On a screen of density 2 with room for the whole 400 x 400 CSS pixels.
+    PageOptions onADenseScreen = stepped();
+    onADenseScreen.screen = Screen{1280, 1024, 2.0, false};
+    PageRun page(onADenseScreen);
     ASSERT_TRUE(page.started()) << page.failure();
     const Json canvas = page.evaluate(
         "(() => { const c = document.querySelector('canvas'), r = c.getBoundingClientRect();"
@@ -214,6 +217,8 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
              {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace, Key::f1, Key::f4}) {
             // Not Alt+F4: in a browser, as on a desktop, that closes the window.
             storm.typeKey(key, {});
+            // Tab takes the keyboard to the page's switches, as on any page: back to the canvas.
+            if (key == Key::tab) storm.evaluate("document.querySelector('canvas').focus()");
         }
     }
     // The storm leaves colour clearing off and chaos off: what it leaves must show in the frames.
