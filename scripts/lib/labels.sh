@@ -21,7 +21,7 @@ test_label_table=(
     "program   program             -                                               -"
     "memcheck  program             valgrind                                        -"
     "trace     trace               apitrace                                        -"
-    "packaging packaging           @package_packages,groff-base,desktop-file-utils -"
+    "packaging program,packaging   @package_packages,groff-base,desktop-file-utils -"
     "documents documents           groff-base                                      -"
     "windows   program,windows     @windows_test_packages                          make_windows_zip"
     "web       program,web         @web_test_packages                              make_web_page"
