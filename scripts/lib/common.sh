@@ -23,6 +23,8 @@ apt_lock_timeout=600
 ensure_packages() {
     local missing=() package
     for package in "$@"; do
+        # Each once, though several lists name it.
+        [[ " ${missing[*]} " == *" $package "* ]] && continue
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
             missing+=("$package")
         fi
