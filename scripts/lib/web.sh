@@ -7,6 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 # dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids; zip
 # makes the download.
 web_packages=(cmake make emscripten dpkg-dev zip)
+# What the web tests need beyond the tests' own build: the page's, the browser, and unzip's
+# zipinfo, which reads the zip's entries to them.
+web_test_packages=("${web_packages[@]}" "${browser_packages[@]}" unzip)
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
@@ -51,4 +54,9 @@ package_web() {
     local zip_file=$out/skelvane-$version-web.zip
     make_reproducible_zip "$page" "$zip_file"
     echo "$zip_file"
+}
+
+# Makes the page the web tests open, where they look for it (build/web).
+make_web_page() {
+    package_web "$repo_root" "$web_build" "$repo_root/build" >/dev/null
 }
