@@ -71,6 +71,8 @@ constexpr Switches afterKey(Switches on, unsigned char key)
 // The angle advances a degree per idle run, and so per drawn frame, and wraps at a full turn.
 constexpr double degreesPerFrame = 1.0;
 constexpr double fullTurnDegrees = 360.0;
+// The ring turns about the eye's axis by this much per degree of the angle: the other way.
+constexpr double ringTurnPerDegree = -1.0;
 
 struct Rgb {
     double red, green, blue;

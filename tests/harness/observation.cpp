@@ -31,6 +31,46 @@ int litBetweenCoreAndRing(const Frame& frame)
     return lit;
 }
 
+namespace {
+
+// Whether a pixel, lit enough to tell, is a shade of the colour: its channels in the colour's
+// proportions, the brightest shade's clamping allowed for.
+bool isShadeOf(const Pixel& pixel, facts::Rgb colour)
+{
+    const int brightest = std::max({pixel.red, pixel.green, pixel.blue});
+    if (brightest < 40) return false;
+    const double strongest = std::max({colour.red, colour.green, colour.blue});
+    const auto near = [&](int channel, double wanted) {
+        return std::abs(channel / static_cast<double>(brightest) - wanted / strongest) <= 0.15;
+    };
+    return near(pixel.red, colour.red) && near(pixel.green, colour.green) &&
+           near(pixel.blue, colour.blue);
+}
+
+}  // namespace
+
+Bearing ringBearingOf(const Frame& frame, facts::Rgb colour)
+{
+    const double scale = pixelsPerUnit(frame.height);
+    const double cx = frame.width / 2.0;
+    const double cy = frame.height / 2.0;
+    double across = 0.0;
+    double up = 0.0;
+    Bearing bearing;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = cy - (y + 0.5);  // up the screen, as the scene's y
+            if (std::hypot(dx, dy) / scale <= 4.6 || !isShadeOf(frame.at(x, y), colour)) continue;
+            across += dx;
+            up += dy;
+            ++bearing.pixels;
+        }
+    }
+    bearing.degrees = std::atan2(up, across) * 180.0 / 3.14159265358979323846;
+    return bearing;
+}
+
 Observation watch(ProgramRun& run, int captures)
 {
     Observation seen;

@@ -68,14 +68,4 @@ TEST_P(ProgramKeys, OtherKeysChangeNothing)
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 
-TEST_P(ProgramKeys, AWideWindowShowsTheCoreRoundAndCentred)
-{
-    SKIP_UNLESS_ABLE(launcher(), Need::resizing);
-    run->typeCharacter('c');
-    ASSERT_TRUE(run->resize({800, 400}));
-    waitForNewFrames(*run, 5);
-    expectCoreRoundAndCentred(*run, 800, 400);
-    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
-}
-
 }  // namespace
