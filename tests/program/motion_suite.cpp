@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "facts/tolerances.h"
 #include "harness/launcher.h"
 #include "harness/observation.h"
 #include "program/suites.h"
@@ -41,12 +42,11 @@ TEST_P(ProgramMotion, TheRingTurnsOnScreenTheWayItsAngleAdvances)
         for (const facts::Rgb& colour : facts::groupColours) {
             const Bearing from = ringBearingOf(earlier, colour);
             const Bearing to = ringBearingOf(later, colour);
-            if (from.pixels < 150 || to.pixels < 150) continue;
+            if (from.pixels < tolerance::groupPixels || to.pixels < tolerance::groupPixels) continue;
             ++groupsSeen;
             const double turned = turnBetween(from, to);
-            // At least the frames waited for went by; the mean of a group's pixels wobbles by
-            // less than a degree as its orbiters swing and tumble.
-            EXPECT_GE(turned / perFrame, framesApart / 2.0)
+            // At least the frames waited for went by.
+            EXPECT_GE(turned / perFrame, framesApart * tolerance::turnShare)
                 << "a group's colour turned " << turned << " degrees in " << framesApart
                 << " frames or more; the ring turns " << perFrame << " a frame";
         }
