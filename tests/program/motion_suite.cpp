@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -39,18 +40,22 @@ TEST_P(ProgramMotion, TheRingTurnsOnScreenTheWayItsAngleAdvances)
     const double perFrame = facts::ringTurnPerDegree * facts::degreesPerFrame;
     for (const auto& [earlier, later] : pairs) {
         int groupsSeen = 0;
+        int groupsTurnedSo = 0;
+        std::ostringstream turns;
         for (const facts::Rgb& colour : facts::groupColours) {
             const Bearing from = ringBearingOf(earlier, colour);
             const Bearing to = ringBearingOf(later, colour);
             if (from.pixels < tolerance::groupPixels || to.pixels < tolerance::groupPixels) continue;
             ++groupsSeen;
             const double turned = turnBetween(from, to);
+            turns << ' ' << turned;
             // At least the frames waited for went by.
-            EXPECT_GE(turned / perFrame, framesApart * tolerance::turnShare)
-                << "a group's colour turned " << turned << " degrees in " << framesApart
-                << " frames or more; the ring turns " << perFrame << " a frame";
+            if (turned / perFrame >= framesApart * tolerance::turnShare) ++groupsTurnedSo;
         }
         EXPECT_GE(groupsSeen, 8) << "too few of the ring's colours to be told apart";
+        EXPECT_EQ(groupsTurnedSo, groupsSeen)
+            << "in " << framesApart << " frames or more, at " << perFrame
+            << " degrees a frame, the groups' colours turned (degrees anticlockwise)" << turns.str();
     }
 }
 
