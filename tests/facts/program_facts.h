@@ -45,8 +45,8 @@ constexpr std::array<SwitchKey, 3> switchKeys{{
 // Keys that flip no switch, as every launcher types them: letters beside the switch keys' in both
 // cases and a digit, and the keys a keyboard names (Key). All reach the key handler but F1 and F4.
 constexpr std::string_view inertCharacters = "bBxZ1ef";
-constexpr std::array<Key, 7> inertKeys{Key::space, Key::escape, Key::enter,
-                                       Key::tab,   Key::backspace, Key::f1, Key::f4};
+constexpr std::array<Key, 7> inertKeys{Key::space,     Key::escape, Key::enter, Key::tab,
+                                       Key::backspace, Key::f1,     Key::f4};
 
 // The switches as a record, named so that a test never passes a row of bare booleans.
 struct Switches {

@@ -74,8 +74,8 @@ BestFit bestFit(const Frame& frame, const NativeRecording& native, int first, in
                          [&](int number) { return native.frame(number); });
 }
 
-void expectAlike(const Likeness& likeness, tolerance::FrameLikeness bounds,
-                 const std::string& what, const std::string& note)
+void expectAlike(const Likeness& likeness, tolerance::FrameLikeness bounds, const std::string& what,
+                 const std::string& note)
 {
     const std::string figures = describe(likeness) + note;
     std::cout << what << ": " << figures << "\n";

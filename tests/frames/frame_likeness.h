@@ -33,5 +33,5 @@ BestFit bestFit(const Frame& frame, const NativeRecording& native, int first, in
 
 // Expects the likeness within the bounds, and prints and records its figures, with the note,
 // under `what` (a property name: letters, digits and _).
-void expectAlike(const Likeness& likeness, tolerance::FrameLikeness bounds,
-                 const std::string& what, const std::string& note = "");
+void expectAlike(const Likeness& likeness, tolerance::FrameLikeness bounds, const std::string& what,
+                 const std::string& note = "");

@@ -174,7 +174,8 @@ TEST_F(SceneTest, CoreStandsAxisAlignedAtTheCentre)
     EXPECT_NEAR(centre.red, 255, tolerance::shadeLevels);
     EXPECT_NEAR(centre.green, 153, tolerance::shadeLevels);
     EXPECT_NEAR(centre.blue, 0, tolerance::shadeLevels);
-    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)), tolerance::shadeLevels)
+    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)),
+              tolerance::shadeLevels)
         << at({2.3, 0.0, 0.0});
     EXPECT_TRUE(at({2.7, 0.0, 0.0}).isBlack()) << at({2.7, 0.0, 0.0});
     // The cube's front face corners stand out of the sphere; edge 4 ends at 2.

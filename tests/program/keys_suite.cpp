@@ -25,7 +25,8 @@ TEST_P(ProgramKeys, ColourClearingKeysLeaveAndWipeTrails)
     run->typeCharacter('a');
     ASSERT_EQ(waitForNewFrames(*run, 30), 30);
     const Observation trails = watch(*run);
-    EXPECT_GT(trails.leastLitArea, cleared.mostLitArea * tolerance::trailsGrowth) << "old frames should stay visible";
+    EXPECT_GT(trails.leastLitArea, cleared.mostLitArea * tolerance::trailsGrowth)
+        << "old frames should stay visible";
     run->typeCharacter('A');
     waitForNewFrames(*run, 5);
     EXPECT_LT(watch(*run).mostLitArea, trails.leastLitArea) << "clearing should wipe the trails";
@@ -65,7 +66,8 @@ TEST_P(ProgramKeys, OtherKeysChangeNothing)
     EXPECT_TRUE(run->isRunning()) << "no key ends the program";
     EXPECT_EQ(after.mostLitBetween, 0) << "chaos mode stayed off";
     EXPECT_GE(after.leastLitArea, before.leastLitArea) << "the colour buffer is still not cleared";
-    EXPECT_GT(after.leastChange, tolerance::changeOfTheScene) << "the depth buffer is still cleared";
+    EXPECT_GT(after.leastChange, tolerance::changeOfTheScene)
+        << "the depth buffer is still cleared";
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 

@@ -45,7 +45,8 @@ TEST_P(ProgramMotion, TheRingTurnsOnScreenTheWayItsAngleAdvances)
         for (const facts::Rgb& colour : facts::groupColours) {
             const Bearing from = ringBearingOf(earlier, colour);
             const Bearing to = ringBearingOf(later, colour);
-            if (from.pixels < tolerance::groupPixels || to.pixels < tolerance::groupPixels) continue;
+            if (from.pixels < tolerance::groupPixels || to.pixels < tolerance::groupPixels)
+                continue;
             ++groupsSeen;
             const double turned = turnBetween(from, to);
             turns << ' ' << turned;
@@ -55,7 +56,8 @@ TEST_P(ProgramMotion, TheRingTurnsOnScreenTheWayItsAngleAdvances)
         EXPECT_GE(groupsSeen, 8) << "too few of the ring's colours to be told apart";
         EXPECT_EQ(groupsTurnedSo, groupsSeen)
             << "in " << framesApart << " frames or more, at " << perFrame
-            << " degrees a frame, the groups' colours turned (degrees anticlockwise)" << turns.str();
+            << " degrees a frame, the groups' colours turned (degrees anticlockwise)"
+            << turns.str();
     }
 }
 

@@ -18,7 +18,8 @@ TEST_P(FailingStandardOutput, ChangesNothingElse)
         EXPECT_TRUE(run->started()) << run->failure();
         if (run->started()) {
             EXPECT_EQ(waitForNewFrames(*run, 10), 10) << "it should animate";
-            EXPECT_TRUE(waitForChangeOfAtLeast(*run, tolerance::changeOfAnAnimation, 10.0)) << "it should animate";
+            EXPECT_TRUE(waitForChangeOfAtLeast(*run, tolerance::changeOfAnAnimation, 10.0))
+                << "it should animate";
             EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
         }
         EXPECT_EQ(run->standardError(), "");

@@ -104,7 +104,8 @@ TEST_F(StormTest, AKeyStormFlipsEachSwitchOncePerPress)
     EXPECT_EQ(delivered[codeOf(x(), XK_c)], 601);
     const Observation chaosOff = watch(*run);
     EXPECT_EQ(chaosOff.mostLitBetween, 0) << "chaos mode should be off";
-    EXPECT_LT(chaosOff.mostLitArea, calm.mostLitArea * tolerance::clearedAreaSpread) << "colour clearing should be on";
+    EXPECT_LT(chaosOff.mostLitArea, calm.mostLitArea * tolerance::clearedAreaSpread)
+        << "colour clearing should be on";
     EXPECT_GT(chaosOff.leastChange, tolerance::changeOfAnAnimation) << "it should still animate";
 
     typeStorm(x(), XK_a, 2);
@@ -112,7 +113,8 @@ TEST_F(StormTest, AKeyStormFlipsEachSwitchOncePerPress)
     delivered = deliveredPresses(x());
     EXPECT_EQ(delivered[codeOf(x(), XK_a)], 601);
     const Observation trails = watch(*run);
-    EXPECT_GT(trails.leastLitArea, chaosOff.mostLitArea * tolerance::trailsGrowth) << "colour clearing should be off";
+    EXPECT_GT(trails.leastLitArea, chaosOff.mostLitArea * tolerance::trailsGrowth)
+        << "colour clearing should be off";
     EXPECT_GT(trails.leastChange, tolerance::changeOfTheScene) << "depth clearing should be on";
 
     // The trails hold the storm's tumbling frames; once cleared, the ring must lie flat again.
@@ -120,7 +122,8 @@ TEST_F(StormTest, AKeyStormFlipsEachSwitchOncePerPress)
     waitForNewFrames(*run, 5);
     const Observation cleared = watch(*run);
     EXPECT_EQ(cleared.mostLitBetween, 0) << "chaos mode should still be off";
-    EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * tolerance::clearedAreaSpread) << "colour clearing should be back";
+    EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * tolerance::clearedAreaSpread)
+        << "colour clearing should be back";
     EXPECT_TRUE(run->isRunning());
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }

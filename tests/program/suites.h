@@ -23,9 +23,9 @@ class ProgramMotion : public StartedRunTest {};
 class FailingStandardOutput : public LauncherTest {};
 
 // Every suite above, for one launcher: `name` prefixes its tests (Linux/ProgramStart...).
-#define INSTANTIATE_SHARED_SUITES(name, launcher)                                                 \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramStart, testing::Values(launcher), launcherName);        \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramKeys, testing::Values(launcher), launcherName);         \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramWindow, testing::Values(launcher), launcherName);       \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramMotion, testing::Values(launcher), launcherName);       \
+#define INSTANTIATE_SHARED_SUITES(name, launcher)                                           \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramStart, testing::Values(launcher), launcherName);  \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramKeys, testing::Values(launcher), launcherName);   \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramWindow, testing::Values(launcher), launcherName); \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramMotion, testing::Values(launcher), launcherName); \
     INSTANTIATE_TEST_SUITE_P(name, FailingStandardOutput, testing::Values(launcher), launcherName)
