@@ -174,14 +174,17 @@ TEST_F(SceneTest, CoreStandsAxisAlignedAtTheCentre)
     EXPECT_NEAR(centre.red, 255, tolerance::shadeLevels);
     EXPECT_NEAR(centre.green, 153, tolerance::shadeLevels);
     EXPECT_NEAR(centre.blue, 0, tolerance::shadeLevels);
-    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)),
-              tolerance::shadeLevels)
-        << at({2.3, 0.0, 0.0});
-    EXPECT_TRUE(at({2.7, 0.0, 0.0}).isBlack()) << at({2.7, 0.0, 0.0});
-    // The cube's front face corners stand out of the sphere; edge 4 ends at 2.
-    EXPECT_EQ(at({1.9, 1.9, 2.0}), (Pixel{255, 0, 0}));
-    EXPECT_EQ(at({-1.9, -1.9, 2.0}), (Pixel{255, 0, 0}));
-    EXPECT_TRUE(at({2.1, 2.1, 2.0}).isBlack()) << at({2.1, 2.1, 2.0});
+    // Just inside the sphere's rim and just outside it.
+    const Vec3 inside{facts::coreSphereRadius - 0.2, 0.0, 0.0};
+    const Vec3 outside{facts::coreSphereRadius + 0.2, 0.0, 0.0};
+    EXPECT_LE(shadeError(at(inside), colourOf(facts::coreSphereColour)), tolerance::shadeLevels)
+        << at(inside);
+    EXPECT_TRUE(at(outside).isBlack()) << at(outside);
+    // The cube's front face corners stand out of the sphere, half an edge out.
+    const double half = facts::coreCubeEdge / 2.0;
+    EXPECT_EQ(at({half - 0.1, half - 0.1, half}), (Pixel{255, 0, 0}));
+    EXPECT_EQ(at({-(half - 0.1), -(half - 0.1), half}), (Pixel{255, 0, 0}));
+    EXPECT_TRUE(at({half + 0.1, half + 0.1, half}).isBlack()) << at({half + 0.1, half + 0.1, half});
 }
 
 TEST_F(SceneTest, EachGroupWearsItsColourAtStart)
@@ -194,7 +197,8 @@ TEST_F(SceneTest, EachGroupWearsItsColourAtStart)
         const Pixel third = pixelAt(frame, onScreen(0.0, true, first + 2));
         EXPECT_LE(shadeError(third, groupColour(group)), tolerance::shadeLevels) << third;
         // The first one's torus takes the group colour, chosen after its icosahedron...
-        const Pixel torus = pixelAt(frame, onScreen(0.0, true, first, {-1.0, 0.0, 0.2}));
+        const Pixel torus = pixelAt(
+            frame, onScreen(0.0, true, first, {-facts::torusRadius, 0.0, facts::torusTubeRadius}));
         EXPECT_LE(shadeError(torus, groupColour(group)), tolerance::shadeLevels) << torus;
         // ...which still wears the colour of whatever was drawn before it.
         const Color before = group == 0 ? colourOf(facts::coreCubeColour) : groupColour(group - 1);
