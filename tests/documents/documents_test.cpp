@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -163,9 +164,11 @@ protected:
     std::string text;
 };
 
-TEST_P(DocumentTest, NamesEachSwitchKeyWithItsOwnSwitchAndNoOtherKey)
+// The documents that name the keys.
+class DocumentKeys : public DocumentTest {};
+
+TEST_P(DocumentKeys, NamesEachSwitchKeyWithItsOwnSwitchAndNoOtherKey)
 {
-    if (GetParam().keysFrom.empty()) GTEST_SKIP() << "it names no keys";
     const std::vector<KeyEntry> entries = keyEntries(GetParam(), text);
     std::set<std::string> documented;
     std::set<std::string> expected;
@@ -201,9 +204,21 @@ TEST_P(DocumentTest, GivesTheWindowsSize)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, DocumentTest, testing::ValuesIn(documents),
-                         [](const testing::TestParamInfo<Document>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string documentName(const testing::TestParamInfo<Document>& info)
+{
+    return info.param.name;
+}
+
+std::vector<Document> documentsNamingKeys()
+{
+    std::vector<Document> naming;
+    std::copy_if(documents.begin(), documents.end(), std::back_inserter(naming),
+                 [](const Document& document) { return !document.keysFrom.empty(); });
+    return naming;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentTest, testing::ValuesIn(documents), documentName);
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentKeys, testing::ValuesIn(documentsNamingKeys()),
+                         documentName);
 
 }  // namespace

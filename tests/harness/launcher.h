@@ -13,7 +13,8 @@
 //  which
 //     reports GTEST_SKIP with the launcher's reason, so such a member may simply fail.
 //  4. A ProgramRun owns all it started: its destructor ends the program and removes its files.
-//  5. Instantiate the shared suites (tests/program/*_suite.cpp) in the room's own test target.
+//  5. Run the shared suites for it with one line in the room's own test,
+//     INSTANTIATE_SHARED_SUITES(Name, &launcher()) (tests/program/suites.h).
 // Nothing here is X's: a launcher that drives a browser implements the same two classes.
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "facts/program_facts.h"
 #include "harness/frame.h"
 #include "harness/launcher.h"
 
@@ -28,6 +29,17 @@ bool waitForChangeOfAtLeast(ProgramRun& run, int pixels, double timeoutSeconds);
 // Whether the ring, tumbling in chaos mode, crosses the band between core and ring before the
 // timeout; it does so for about 80 degrees of every turn.
 bool ringTiltsOutOfTheScreenPlane(ProgramRun& run, double timeoutSeconds = 20.0);
+
+// Where the pixels of a colour lie around the centre, as a viewer sees the screen: the bearing of
+// their mean, in degrees anticlockwise from the right, and how many there are.
+struct Bearing {
+    double degrees = 0.0;
+    int pixels = 0;
+};
+
+// The bearing of the pixels beyond the core's reach lit in shades of this colour: with chaos mode
+// off, those of the orbiters that wear it.
+Bearing ringBearingOf(const Frame& frame, facts::Rgb colour);
 
 // The box around the core's pixels, gathered over captures so that the turning cube's poses
 // even out; chaos mode must be off so the ring stays clear of it.

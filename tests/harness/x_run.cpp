@@ -16,12 +16,6 @@
 #include "harness/files.h"
 #include "harness/wait_until.h"
 
-const std::array<FailingOutput, 3> failingOutputs = {{
-    {"stdout closed", OutputTo::closed},
-    {"stdout a pipe with no reader", OutputTo::brokenPipe},
-    {"stdout a full device", OutputTo::fullDevice},
-}};
-
 namespace {
 
 OutputEnds openOutput(OutputTo output, const std::string& folder)

@@ -30,7 +30,7 @@ TEST_P(ProgramStart, TheTextsGoOutBeforeAnyWindowExistsAndNothingFollows)
     EXPECT_EQ(run->standardOutput(), texts);
 }
 
-TEST_P(ProgramStart, PrintsTheFourTextsBeforeItsWindowAndNothingElse)
+TEST_P(ProgramStart, PrintsItsTextsBeforeItsWindowAndNothingElse)
 {
     const std::unique_ptr<ProgramRun> run = launcher().start({});
     ASSERT_TRUE(run->started()) << run->failure();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "frames/frame_likeness.h"
 #include "frames/native_frames.h"
 #include "harness/files.h"
 #include "harness/observation.h"
@@ -22,30 +23,12 @@
 
 namespace {
 
-// Measured with the five mends in place, over the counts below at both densities: 89.96-96.47%
-// of pixels identical and 0.12-0.53% off by more than 8 levels (SwiftShader and llvmpipe round
-// and rasterise edges a little differently). With any one of the mends broken, 5.8-24% of the
-// pixels are off by more than 8 levels while still 74-90% are identical (the background is black
-// in both): the share far off is the sharp measure, the identical share a floor.
-constexpr double leastIdentical = 0.88;
-constexpr double mostOffByMoreThan8 = 0.01;
-
 PageOptions stepped(std::vector<std::string> flags = {})
 {
     PageOptions options;
     options.steppedFrames = true;
     options.browserFlags = std::move(flags);
     return options;
-}
-
-std::string describe(const Likeness& likeness)
-{
-    std::ostringstream text;
-    text.precision(2);
-    text << std::fixed << 100.0 * likeness.identical << "% identical, "
-         << 100.0 * likeness.offByMoreThan8 << "% off by more than 8 levels, largest difference "
-         << likeness.largestDifference;
-    return text.str();
 }
 
 // Holds the page's frames at these counts against the Linux build's frames of the same count.
@@ -60,16 +43,10 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
         const Frame& expected = native.frames[static_cast<std::size_t>(count - 1)];
         ASSERT_EQ(shown.frame.width, expected.width);
         ASSERT_EQ(shown.frame.height, expected.height);
-        const Likeness likeness = compare(shown.frame, expected);
-        const std::string figures = describe(likeness);
-        std::cout << what << ", frame " << count << " against the Linux build's: " << figures
-                  << "\n";
-        testing::Test::RecordProperty(what + "_frame_" + std::to_string(count), figures);
-        EXPECT_GE(likeness.identical, leastIdentical) << "frame " << count << ": " << figures;
-        EXPECT_LE(likeness.offByMoreThan8, mostOffByMoreThan8)
-            << "frame " << count << ": " << figures;
+        expectAlike(compare(shown.frame, expected), tolerance::chromiumFrames,
+                    what + "_frame_" + std::to_string(count));
         // The count itself: the frames a degree either side fit worse.
-        EXPECT_EQ(mostAlike(shown.frame, native.frames, count - 3, count + 1), count - 1)
+        EXPECT_EQ(bestFit(shown.frame, native, count - 2, count + 2).number, count)
             << "frame " << count << " looks like another count's";
     }
 }
@@ -182,11 +159,11 @@ TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
     ASSERT_GT(second.frames, first.frames);
     const NativeFrames native = recordNativeFrames(std::max(second.frames * 3, 400));
     ASSERT_TRUE(native.failure.empty()) << native.failure;
-    const int last = static_cast<int>(native.frames.size()) - 1;
+    const int last = static_cast<int>(native.frames.size());
     // Frame n shows the angle of the native n-th frame: n - 1 degrees.
-    EXPECT_EQ(mostAlike(first.frame, native.frames, 0, last), first.frames - 1)
+    EXPECT_EQ(bestFit(first.frame, native, 1, last).number, first.frames)
         << "after " << first.frames << " frames";
-    EXPECT_EQ(mostAlike(second.frame, native.frames, 0, last), second.frames - 1)
+    EXPECT_EQ(bestFit(second.frame, native, 1, last).number, second.frames)
         << "after " << second.frames << " frames";
 }
 

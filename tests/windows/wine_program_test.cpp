@@ -8,10 +8,8 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Windows, ProgramStart, testing::Values(&wine()), launcherName);
-INSTANTIATE_TEST_SUITE_P(Windows, ProgramKeys, testing::Values(&wine()), launcherName);
 // No guard of standard streams is built for Windows: what Wine makes of a failing stdout.
-INSTANTIATE_TEST_SUITE_P(Windows, FailingStandardOutput, testing::Values(&wine()), launcherName);
+INSTANTIATE_SHARED_SUITES(Windows, &wine());
 
 TEST(WineProgram, AltF4EndsItWithStatusZero)
 {
