@@ -172,7 +172,13 @@ def run_link(command):
         linked = subprocess.run(command + ["-Wl,--print-map"], stdout=map_file, env=environment)
     if linked.returncode != 0:
         sys.exit(linked.returncode)
-    open(reads, "a", encoding="utf-8").close()
+    # What is gone after the link was emcc's own work in progress.
+    paths = set()
+    if os.path.exists(reads):
+        with open(reads, encoding="utf-8") as file:
+            paths = set(line.strip() for line in file if os.path.exists(line.strip()))
+    with open(reads, "w", encoding="utf-8") as file:
+        file.write("".join(f"{path}\n" for path in sorted(paths)))
 
 
 def linked_objects(map_path):
@@ -295,7 +301,7 @@ def notice(part, pieces, emscripten_version):
     for own in own_files:
         with open(os.path.join(tree.root, own), encoding="utf-8") as file:
             lines += ["", f"{part}'s own {os.path.basename(own)} ({own}):", "", file.read().strip("\n")]
-    return "\n".join(line.rstrip() for line in "\n".join(lines).split("\n")) + "\n"
+    return "\n".join(lines) + "\n"
 
 
 def write(name, text):
