@@ -56,15 +56,15 @@ EMSCRIPTEN_PARTS = [
 
 # What the README says of each part; a part not named here is described by its files.
 DESCRIPTIONS = {
-    "emscripten": "emscripten's runtime and libraries, in skelvane.js and skelvane.wasm",
-    "musl": "the parts of the musl C library in skelvane.wasm",
-    "compiler-rt": "the parts of LLVM's compiler-rt in skelvane.wasm",
+    "emscripten": "emscripten's runtime, in skelvane.js and .wasm",
+    "musl": "the musl C library's parts in skelvane.wasm",
+    "compiler-rt": "LLVM compiler-rt's parts in skelvane.wasm",
     "dlmalloc": "Doug Lea's malloc, in skelvane.wasm",
-    "libc++": "the parts of LLVM's libc++ in skelvane.wasm",
-    "libc++abi": "the parts of LLVM's libc++abi in skelvane.wasm",
-    "libunwind": "the parts of LLVM's libunwind in skelvane.wasm",
-    "freeglut": "freeglut's geometry code (the solids), in skelvane.wasm",
-    "gl-matrix": "gl-matrix, which emscripten's GL emulation puts in skelvane.js",
+    "libc++": "LLVM libc++'s parts in skelvane.wasm",
+    "libc++abi": "LLVM libc++abi's parts in skelvane.wasm",
+    "libunwind": "LLVM libunwind's parts in skelvane.wasm",
+    "freeglut": "freeglut's solids, in skelvane.wasm",
+    "gl-matrix": "gl-matrix, in skelvane.js (for the GL emulation)",
 }
 
 
@@ -87,6 +87,9 @@ class Copyright:
     @staticmethod
     def read(path):
         copyright = Copyright(path)
+        if not os.path.exists(path):
+            raise SystemExit(f"web_link.py: no {path}: the page's notices are made from the "
+                             "Debian copyright files of its parts")
         with open(path, encoding="utf-8") as file:
             blocks = re.split(r"\n\s*\n", file.read())
         for block in blocks:
@@ -143,7 +146,7 @@ class Copyright:
 
 @dataclass
 class Tree:
-    """A tree of sources some part of the page comes from, with the copyright file that covers it."""
+    """A tree of sources some of the page comes from, with the copyright file that covers it."""
 
     name: str
     root: str
@@ -166,7 +169,8 @@ def run_link(command):
         os.remove(reads)
     environment = dict(os.environ)
     preload = os.path.join(HERE, "web_link_reads.js").replace('"', '\\"')
-    environment["NODE_OPTIONS"] = (environment.get("NODE_OPTIONS", "") + f' --require "{preload}"').strip()
+    environment["NODE_OPTIONS"] = (
+        environment.get("NODE_OPTIONS", "") + f' --require "{preload}"').strip()
     environment["SKELVANE_WEB_LINK_READS"] = reads
     with open(MAP, "w", encoding="utf-8") as map_file:
         linked = subprocess.run(command + ["-Wl,--print-map"], stdout=map_file, env=environment)
@@ -221,8 +225,7 @@ def pieces_of_the_wasm(trees, objects):
     sysroot = os.path.join(emscripten.root, "cache", "sysroot")
     pieces, unknown = [], []
     for archive, member in objects:
-        path = os.path.abspath(archive)
-        if path.startswith(sysroot + os.sep):
+        if os.path.realpath(archive).startswith(sysroot + os.sep):
             library = os.path.splitext(os.path.basename(archive))[0]
             library = re.sub(r"-(noexcept|mt|debug|emu|except)$", "", library)
             folders = [os.path.join(emscripten.root, "system", "lib", folder)
@@ -300,7 +303,8 @@ def notice(part, pieces, emscripten_version):
                         for piece in pieces)]
     for own in own_files:
         with open(os.path.join(tree.root, own), encoding="utf-8") as file:
-            lines += ["", f"{part}'s own {os.path.basename(own)} ({own}):", "", file.read().strip("\n")]
+            text = file.read().strip("\n")
+        lines += ["", f"{part}'s own {os.path.basename(own)} ({own}):", "", text]
     return "\n".join(lines) + "\n"
 
 
@@ -326,8 +330,9 @@ def main():
         Tree("emscripten", emscripten_root, Copyright.read(arguments.copyright),
              sorted(os.path.relpath(path, emscripten_root)
                     for name in ("LICENSE*", "COPYRIGHT", "COPYING*")
-                    for path in glob.glob(os.path.join(emscripten_root, "system", "lib", "**", name),
-                                          recursive=True))),
+                    for path in glob.glob(
+                        os.path.join(emscripten_root, "system", "lib", "**", name),
+                        recursive=True))),
         Tree("freeglut", os.path.realpath(arguments.freeglut),
              Copyright.read(os.path.join(arguments.freeglut, "debian", "copyright")), ["COPYING"]),
         Tree("Skelvane", os.path.realpath(arguments.source), Copyright("", []), []),
@@ -357,14 +362,15 @@ def main():
         name = f"LICENSE-{part}.txt"
         write(name, notice(part, parts[part], emscripten_version))
         sources = ", ".join(sorted(set(os.path.basename(piece.source) for piece in parts[part])))
-        licences.append((name, DESCRIPTIONS.get(part, f"{sources}, in "
-                                                      f"{' and '.join(sorted(set(p.into for p in parts[part])))}")))
+        into = " and ".join(sorted(set(piece.into for piece in parts[part])))
+        licences.append((name, DESCRIPTIONS.get(part, f"{sources}, in {into}")))
     files += [name for name, _ in licences]
 
     width = max(len(name) for name, _ in licences) + 2
     listing = "".join(f"  {name.ljust(width)}{what}\n" for name, what in licences)
     title = f"Skelvane {arguments.version} for the web"
-    with open(os.path.join(arguments.source, "data", "web", "README.txt"), encoding="utf-8") as file:
+    template = os.path.join(arguments.source, "data", "web", "README.txt")
+    with open(template, encoding="utf-8") as file:
         readme = file.read()
     for key, value in {"title": title, "title_rule": "=" * len(title),
                        "version": arguments.version, "emscripten_version": emscripten_version,

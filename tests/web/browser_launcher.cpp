@@ -436,6 +436,7 @@ std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) c
     return std::make_unique<PageRun>(PageOptions{});
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): each engine opens it its own way
 std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
 {
     return std::make_unique<PageRun>(options);

@@ -145,16 +145,16 @@ class ServeCommand : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(page_.path().empty());
-        for (const auto& [name, bytes] : pageFiles) writeFile(page_.file(name), bytes);
+        ASSERT_FALSE(folder.path().empty());
+        for (const auto& [name, bytes] : pageFiles) writeFile(folder.file(name), bytes);
     }
 
-    TemporaryFolder page_;
+    TemporaryFolder folder;
 };
 
 TEST_F(ServeCommand, AnswersAt127001AndNowhereElse)
 {
-    Serving serving(page_.path());
+    Serving serving(folder.path());
     ASSERT_GT(serving.port(), 0) << "no address printed first; it said: "
                                  << serving.standardError();
     const Reply page = get(serving.port(), "/");
@@ -170,7 +170,7 @@ TEST_F(ServeCommand, AnswersAt127001AndNowhereElse)
 
 TEST_F(ServeCommand, ServesEachFileWithItsType)
 {
-    Serving serving(page_.path());
+    Serving serving(folder.path());
     ASSERT_GT(serving.port(), 0) << serving.standardError();
     const std::vector<std::pair<std::string, std::string>> types = {
         {"index.html", "text/html; charset=utf-8"},
@@ -184,7 +184,7 @@ TEST_F(ServeCommand, ServesEachFileWithItsType)
         const Reply reply = get(serving.port(), "/" + name);
         EXPECT_EQ(reply.statusLine, "HTTP/1.0 200 OK");
         EXPECT_EQ(reply.contentType, type);
-        EXPECT_EQ(reply.body, readFile(page_.file(name))) << "byte for byte";
+        EXPECT_EQ(reply.body, readFile(folder.file(name))) << "byte for byte";
     }
     EXPECT_EQ(get(serving.port(), "/missing.js").statusLine.substr(0, 12), "HTTP/1.0 404");
     EXPECT_EQ(get(serving.port(), "/../" + std::string(SOURCE_DIR).substr(1) + "/LICENSE")
@@ -197,7 +197,7 @@ TEST_F(ServeCommand, StopsWithStatusZeroOnSigtermAndCtrlC)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        Serving serving(page_.path());
+        Serving serving(folder.path());
         ASSERT_GT(serving.port(), 0) << serving.standardError();
         ASSERT_EQ(get(serving.port(), "/").statusLine, "HTTP/1.0 200 OK");
         // Ctrl-C signals the terminal's whole foreground group, the command's own group here.
@@ -242,7 +242,7 @@ TEST_F(ServeCommand, RefusesInOneLineWhatItCannotServe)
         SCOPED_TRACE(refusal.what);
         Command command{{SERVE_COMMAND}, {}};
         for (const std::string& argument : refusal.arguments) {
-            command.argv.push_back(argument == "FOLDER" ? page_.path() : argument);
+            command.argv.push_back(argument == "FOLDER" ? folder.path() : argument);
         }
         const Finished finished = runToExit(command, commandSeconds);
         EXPECT_EQ(finished.status, ExitStatus::exitedWith(refusal.status));

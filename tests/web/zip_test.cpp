@@ -91,9 +91,11 @@ TEST(WebZip, TextsHaveUnixLineEndsAndTheReadmeSaysHowToHostIt)
         EXPECT_EQ(text.back(), '\n');
     }
     const std::string readme = readFile(zip.folder() / "README.txt");
-    for (const std::string said :
-         {"Skelvane " PROJECT_VERSION " for the web", "application/wasm", "static web host",
-          "127.0.0.1", "index.html", "skelvane.js", "skelvane.wasm"}) {
+    const std::string title = "Skelvane " PROJECT_VERSION " for the web";
+    for (const std::string& said : {title, std::string("application/wasm"),
+                                    std::string("static web host"), std::string("127.0.0.1"),
+                                    std::string("index.html"), std::string("skelvane.js"),
+                                    std::string("skelvane.wasm")}) {
         EXPECT_NE(readme.find(said), std::string::npos) << "the README should say " << said;
     }
     std::size_t licences = 0;
@@ -193,7 +195,7 @@ bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
         terms = {compilerRt};
     } else if (archive == "libdlmalloc.a") {
         // system/lib/sbrk.c is emscripten's (musl has one too).
-        terms = source == "dlmalloc" ? std::vector<Terms>{dlmalloc} : std::vector<Terms>{emscripten};
+        terms = {source == "dlmalloc" ? dlmalloc : emscripten};
     } else if (oneOf(archive, {"libstubs.a", "libGL-emu.a", "libGL.a", "libhtml5.a", "libal.a",
                                "libnoexit.a", "libsockets.a"})) {
         terms = {emscripten};
@@ -215,7 +217,8 @@ TEST(WebLicences, EveryPartLinkedIntoTheWasmHasItsNoticeInTheZip)
     ASSERT_GT(parts.size(), 10u) << "the map names no archive member";
     std::set<std::string> unread;
     for (const auto& [archive, member] : parts) {
-        const std::string name = archive + "(" + member + ")";
+        std::string name = archive;
+        name.append("(").append(member).append(")");
         std::vector<Terms> terms;
         if (!termsOf({archive, member}, terms)) {
             unread.insert(name);
