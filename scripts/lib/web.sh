@@ -5,8 +5,9 @@
 source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 
 # dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids;
-# python3 runs the link and writes the notices of what went into it; zip makes the download.
-web_packages=(cmake make emscripten dpkg-dev zip python3)
+# python3 runs the link and writes the notices of what went into it; zip makes the download, and
+# unzip unpacks it for the tests.
+web_packages=(cmake make emscripten dpkg-dev zip unzip python3)
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
