@@ -4,17 +4,15 @@
 # shellcheck source=windows.sh
 source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 
-# dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids; zip
-# makes the download.
-web_packages=(cmake make emscripten dpkg-dev zip)
-# What the web tests need beyond the tests' own build: the page's, the browser, and unzip's
-# zipinfo, which reads the zip's entries to them.
-web_test_packages=("${web_packages[@]}" "${browser_packages[@]}" unzip)
+# dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids;
+# python3 runs the link and writes the notices of what went into it; zip makes the download, and
+# unzip unpacks it for the tests.
+web_packages=(cmake make emscripten dpkg-dev zip unzip python3)
+# What the web tests need beyond the tests' own build: the page's and the browser.
+web_test_packages=("${web_packages[@]}" "${browser_packages[@]}")
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
-# The files a host serves: nothing else is needed.
-web_files=(index.html skelvane.js skelvane.wasm)
 
 # emcc's JavaScript optimiser needs Debian's acorn, which a node from elsewhere does not look for.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
@@ -33,8 +31,10 @@ unpack_freeglut_for_web() {
 }
 
 # Builds skelvane.js and skelvane.wasm from SOURCE_DIR in BUILD_DIR (warnings fatal), puts the
-# page together in OUTPUT_DIR/web and zips it as OUTPUT_DIR/skelvane-<version>-web.zip, the same
-# bytes from one commit wherever and whenever it is built; prints the zip's path:
+# page together in OUTPUT_DIR/web with its README.txt and licence texts (the files the link named
+# in page-files.txt) and zips that as the folder skelvane-<version>-web of
+# OUTPUT_DIR/skelvane-<version>-web.zip, the same bytes from one commit wherever and whenever it
+# is built; prints the zip's path:
 #   package_web SOURCE_DIR BUILD_DIR OUTPUT_DIR
 package_web() {
     local source=$1 build=$2 out=$3
@@ -44,15 +44,19 @@ package_web() {
     build_source_tree "$source" "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DSKELVANE_WARNINGS_AS_ERRORS=ON \
         -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
-    local version page=$out/web file
+    local version page=$out/web file stage
     version=$(built_version "$build")
     rm -rf "$page"
     mkdir -p "$page"
-    for file in "${web_files[@]}"; do
+    while IFS= read -r file; do
         install -m 644 "$build/$file" "$page/$file"
-    done
+    done <"$build/page-files.txt"
+    stage=$(mktemp -d)
+    cp -R "$page" "$stage/skelvane-$version-web"
     local zip_file=$out/skelvane-$version-web.zip
-    make_reproducible_zip "$page" "$zip_file"
+    rm -f "$out"/skelvane-*-web.zip
+    make_reproducible_zip "$stage" "$zip_file"
+    rm -rf "$stage"
     echo "$zip_file"
 }
 

@@ -52,6 +52,8 @@ const std::vector<Document> documents = {
      titledInProse, sizeInProse},
     {"WindowsReadme", fs::path(SOURCE_DIR) / "data/windows/README.txt", Form::plainText, "Keys (",
      "How it was built", titledInProse, sizeInProse},
+    {"WebReadme", fs::path(SOURCE_DIR) / "data/web/README.txt", Form::plainText, "Keys (",
+     "Putting it on a web host", titledInProse, sizeInProse},
     {"Readme", fs::path(SOURCE_DIR) / "README.md", Form::markdown, "## Keys",
      "All three are on at start", titledInProse, sizeInProse},
     // The page names no keys: its texts are the program's own.

@@ -12,8 +12,8 @@
 
 namespace {
 
-// The project's command that serves the configured page folder, or "" if there is none.
-constexpr const char* serveCommandOfThePage = SKELVANE_WEB_SERVE_COMMAND;
+// The project's command that serves a page folder: every page the tests open comes through it.
+constexpr const char* serveCommand = SKELVANE_WEB_SERVE_COMMAND;
 
 // How long a page may take to load and show its first frame on a busy machine.
 constexpr double startSeconds = 60.0;
@@ -99,10 +99,7 @@ PageRun::~PageRun()
 
 bool PageRun::open(const PageOptions& options)
 {
-    // The serve command serves the configured folder only.
     const std::string folder = options.folder.empty() ? pageFolder() : options.folder;
-    const std::string serveCommand =
-        folder == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
     server_ = std::make_unique<PageServer>(folder, serveCommand);
     if (!server_->ready()) {
         failure_ = server_->failure();
@@ -439,8 +436,24 @@ std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) c
     return std::make_unique<PageRun>(PageOptions{});
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): each engine opens it its own way
+std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
+{
+    return std::make_unique<PageRun>(options);
+}
+
 const BrowserLauncher& chromium()
 {
     static const BrowserLauncher launcher;
     return launcher;
+}
+
+std::vector<const BrowserLauncher*> browsers()
+{
+    return {&chromium()};
+}
+
+std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info)
+{
+    return info.param->name();
 }

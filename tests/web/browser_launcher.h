@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +24,7 @@ struct PageFrame {
     Frame frame;
 };
 
-// The web page in a headless Chromium of its own, served on 127.0.0.1 by a server of its own:
+// The web page in a headless Chromium of its own, served on 127.0.0.1 by the serve command:
 // both end, however the test ends, when the run goes.
 class PageRun : public ProgramRun {
 public:
@@ -89,9 +91,14 @@ public:
     std::string name() const override { return "Chromium"; }
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
+    // Opens the page in this engine; what every new page test starts with.
+    std::unique_ptr<PageRun> open(const PageOptions& options) const;
 };
 
 const BrowserLauncher& chromium();
+// Every engine this build tests (today only Chromium); page tests are TEST_P over these.
+std::vector<const BrowserLauncher*> browsers();
+std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info);
 
 // The page's folder: SKELVANE_WEB_PAGE_DIR from the environment, or the one configured.
 std::string pageFolder();
