@@ -11,8 +11,8 @@
 
 void TestWindowEnvironment::SetUp()
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
-        << "these tests draw for real: run them under xvfb-run";
+    // The test process's own X server failing to start has failed the tests already.
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "these tests draw for real, on an X display";
     openWindowLikeTheProgram("skelvane tests", testWindowSize, testWindowSize);
     reshapeView(testWindowSize, testWindowSize);
 }
