@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 
 #include "harness/file_descriptor.h"
@@ -66,7 +67,8 @@ XServer::XServer()
         server_->started() ? readDisplayNumber(reader.get(), startSeconds * machinePatience()) : "";
     if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
         std::ostringstream text;
-        text << "Xvfb gave no display number (" << server_->status() << "); its log:\n"
+        // A server that closed its end without a number is ending: a moment for its status.
+        text << "Xvfb gave no display number (" << server_->waitForExit(1.0) << "); its log:\n"
              << readFile(folder_.file("Xvfb.log"));
         failure_ = text.str();
         server_.reset();
@@ -75,9 +77,15 @@ XServer::XServer()
     display_ = ":" + number;
 }
 
+void failBeforeTheTests(const std::string& why)
+{
+    std::cerr << "The tests cannot run: " << why << std::endl;
+    std::exit(1);
+}
+
 void OwnXServerEnvironment::SetUp()
 {
     server_ = std::make_unique<XServer>();
-    ASSERT_FALSE(server_->display().empty()) << server_->failure();
+    if (server_->display().empty()) failBeforeTheTests(server_->failure());
     setenv("DISPLAY", server_->display().c_str(), 1);
 }

@@ -31,8 +31,12 @@ private:
     std::unique_ptr<ChildProcess> server_;  // last, so that it goes first
 };
 
+// Ends the test process, failed, saying why, before any test has run: what an environment does
+// when the tests cannot run at all. (A failed ASSERT there would show in CTest as tests skipped.)
+[[noreturn]] void failBeforeTheTests(const std::string& why);
+
 // Starts an XServer before the first test and sets DISPLAY to it, for the test process and every
-// child it starts. Its failure to start fails the tests. The server is left to the process's exit,
+// child it starts. Its failure to start fails the test process. The server is left to the process's exit,
 // as connections still open after the last test (GLUT's) would die of its going at TearDown.
 // skelvane_test_main registers it; a suite with a main of its own adds it before its other
 // environments.
