@@ -10,7 +10,7 @@ TEST_P(ProgramKeys, ChaosKeysTiltAndFlattenTheRing)
 {
     EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(*run)) << "chaos mode is on at start";
     run->typeCharacter('c');
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     EXPECT_EQ(watch(*run).mostLitBetween, 0) << "the ring should stay in the screen plane";
     run->typeCharacter('C');
     EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(*run)) << "the ring should tumble again";
@@ -25,7 +25,7 @@ TEST_P(ProgramKeys, ColourClearingKeysLeaveAndWipeTrails)
     const Observation trails = watch(*run);
     EXPECT_GT(trails.leastLitArea, cleared.mostLitArea * 3 / 2) << "old frames should stay visible";
     run->typeCharacter('A');
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     EXPECT_LT(watch(*run).mostLitArea, trails.leastLitArea) << "clearing should wipe the trails";
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
@@ -33,7 +33,7 @@ TEST_P(ProgramKeys, ColourClearingKeysLeaveAndWipeTrails)
 TEST_P(ProgramKeys, DepthClearingKeysFreezeAndReleaseTrails)
 {
     run->typeCharacter('a');
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     EXPECT_GT(watch(*run).leastChange, 5000)
         << "with depth cleared each frame draws over the trails";
     run->typeCharacter('d');
@@ -41,7 +41,7 @@ TEST_P(ProgramKeys, DepthClearingKeysFreezeAndReleaseTrails)
     ASSERT_EQ(waitForNewFrames(*run, 360, 60.0), 360);
     EXPECT_LT(watch(*run).leastChange, 200) << "with neither cleared only nearer surfaces show";
     run->typeCharacter('D');
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     EXPECT_GT(watch(*run).leastChange, 5000);
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
@@ -59,7 +59,7 @@ TEST_P(ProgramKeys, OtherKeysChangeNothing)
     for (const Key key : {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace, Key::f1}) {
         run->typeKey(key, {});
     }
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     const Observation after = watch(*run);
     EXPECT_TRUE(run->isRunning()) << "no key ends the program";
     EXPECT_EQ(after.mostLitBetween, 0) << "chaos mode stayed off";
@@ -73,8 +73,8 @@ TEST_P(ProgramKeys, AWideWindowShowsTheCoreRoundAndCentred)
     SKIP_UNLESS_ABLE(launcher(), Need::resizing);
     run->typeCharacter('c');
     ASSERT_TRUE(run->resize({800, 400}));
-    waitForNewFrames(*run, 5);
-    expectCoreRoundAndCentred(*run, 800, 400);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
+    ASSERT_NO_FATAL_FAILURE(expectCoreRoundAndCentred(*run, 800, 400));
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 

@@ -91,7 +91,8 @@ public:
     {
         for (long last = count(which); last < atLeast; last = count(which)) {
             const bool moved = waitUntil(
-                [&] { return count(which) != last || !program->isRunning(); }, stallSeconds);
+                [&] { return count(which) != last || !program->isRunning(); },
+                stallSeconds * program->patience());
             if (!moved || !program->isRunning()) return count(which) >= atLeast;
         }
         return true;

@@ -42,7 +42,7 @@ public:
     std::string title() override;
     Size size() override;  // of the canvas's drawing buffer
     Position positionAtFirstSight() const override { return {}; }
-    int waitForNewFrames(int frames, double timeoutSeconds) override;
+    [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;
     Frame capture() override { return captureWithCount().frame; }
     void typeCharacter(char character) override;
     void typeKey(Key key, Modifiers held) override;
@@ -89,6 +89,7 @@ public:
     std::string name() const override { return "Chromium"; }
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
+    double slowness() const override;
 };
 
 const BrowserLauncher& chromium();

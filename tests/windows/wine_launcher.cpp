@@ -119,7 +119,7 @@ public:
         const bool ended = !isRunning();
         process().end();
         if (!ended) {
-            EXPECT_EQ(runToExit({{"wineserver", "-k"}, wineEnvironment()}, 30.0).status,
+            EXPECT_EQ(runToExit({{"wineserver", "-k"}, wineEnvironment()}, 10.0 * patience()).status,
                       ExitStatus::exitedWith(0));
         }
     }
@@ -172,9 +172,7 @@ std::unique_ptr<ProgramRun> WineLauncher::start(const Options& options) const
     launch.environment = wineEnvironment();
     launch.output = options.output;
     launch.waitForWindow = options.waitForWindow;
-    launch.windowTimeoutSeconds = 30.0;
-    // With no window manager Wine takes about two seconds over a close; more under load.
-    launch.closeTimeoutSeconds = 30.0;
+    launch.patience = patience();
     return std::make_unique<WineRun>(launch);
 }
 

@@ -16,6 +16,9 @@ public:
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
     // The C library's text mode on Windows writes CRLF line ends.
     std::string asCarried(std::string_view written) const override;
+    // Wine starts its own processes before the program, draws through one more layer, and takes
+    // about two seconds over a close with no window manager.
+    double slowness() const override { return 3.0; }
 };
 
 const WineLauncher& wine();
