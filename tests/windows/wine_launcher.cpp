@@ -38,11 +38,13 @@ std::string ownPrefix()
     return ownPrefixFolder() ? ownPrefixFolder()->file("wine-prefix") : std::string();
 }
 
-// For wine, and for wineserver should a run need ending.
+// For wine, and for wineserver should a run need ending. Wine finds its server's socket under
+// TMPDIR, so every process of the prefix needs the same one, not each run's own.
 std::vector<std::string> wineEnvironment()
 {
-    return {"WINEPREFIX=" + ownPrefix(), "WINEDEBUG=" WINE_DEBUG,
-            "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES};
+    const std::string folder = ownPrefixFolder() ? ownPrefixFolder()->path() : std::string();
+    return {"WINEPREFIX=" + ownPrefix(), "TMPDIR=" + folder,
+            "WINEDEBUG=" WINE_DEBUG, "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES};
 }
 
 // Wine maps its PE files and never writes them; everything else may change, the registry above all.
