@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "harness/child_process.h"
 #include "harness/files.h"
@@ -135,10 +136,11 @@ TEST(CountDifferences, NamesBothSizesOfFramesThatCannotBeCompared)
 {
     Frame holdingTooFew = blackFrame(4, 3);
     holdingTooFew.pixels.pop_back();
-    const struct {
+    struct Case {
         Frame a, b;
         std::string mismatch;
-    } cases[] = {
+    };
+    const std::vector<Case> cases = {
         {blackFrame(400, 400), Frame{}, "a 400 x 400 frame against a 0 x 0 one"},
         {Frame{}, blackFrame(400, 400), "a 0 x 0 frame against a 400 x 400 one"},
         {Frame{}, Frame{}, "a 0 x 0 frame against a 0 x 0 one"},

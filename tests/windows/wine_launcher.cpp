@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,10 +89,12 @@ std::vector<std::string> processesOfPrefix(const std::string& prefix)
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const std::string environment = readFile(process.path() / "environ");
         if (environment.find("WINEPREFIX=" + prefix + '\0') == std::string::npos) continue;
-        std::string command = readFile(process.path() / "cmdline");
-        std::replace(command.begin(), command.end(), '\0', ' ');
+        const std::string command = readFile(process.path() / "cmdline");
         // A zombie has no command line and holds nothing.
-        if (!command.empty()) found.push_back(name + " " + command);
+        if (command.empty()) continue;
+        std::string line = name + ' ';
+        std::replace_copy(command.begin(), command.end(), std::back_inserter(line), '\0', ' ');
+        found.push_back(line);
     }
     return found;
 }
