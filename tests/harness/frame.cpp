@@ -30,9 +30,8 @@ std::string describe(const Frame& frame)
 {
     std::ostringstream text;
     text << frame.width << " x " << frame.height;
-    if (frame.pixels.size() !=
-        static_cast<std::size_t>(std::max(frame.width, 0)) *
-            static_cast<std::size_t>(std::max(frame.height, 0))) {
+    if (frame.pixels.size() != static_cast<std::size_t>(std::max(frame.width, 0)) *
+                                   static_cast<std::size_t>(std::max(frame.height, 0))) {
         text << " (holding " << frame.pixels.size() << " pixels)";
     }
     return text.str();

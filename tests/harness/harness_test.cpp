@@ -146,8 +146,7 @@ TEST(CountDifferences, NamesBothSizesOfFramesThatCannotBeCompared)
         {Frame{}, Frame{}, "a 0 x 0 frame against a 0 x 0 one"},
         {blackFrame(400, 400), blackFrame(400, 399), "a 400 x 400 frame against a 400 x 399 one"},
         {blackFrame(3, 4), blackFrame(4, 3), "a 3 x 4 frame against a 4 x 3 one"},
-        {blackFrame(4, 3), holdingTooFew,
-         "a 4 x 3 frame against a 4 x 3 (holding 11 pixels) one"},
+        {blackFrame(4, 3), holdingTooFew, "a 4 x 3 frame against a 4 x 3 (holding 11 pixels) one"},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.mismatch);

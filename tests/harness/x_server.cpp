@@ -60,8 +60,9 @@ XServer::XServer()
     const Command command{{"Xvfb", "-displayfd", std::to_string(displayNumberDescriptor), "-screen",
                            "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                           {}};
-    server_ = std::make_unique<ChildProcess>(command, log.get(), log.get(),
-                                             std::vector<HandedOn>{{writer.get(), displayNumberDescriptor}});
+    server_ = std::make_unique<ChildProcess>(
+        command, log.get(), log.get(),
+        std::vector<HandedOn>{{writer.get(), displayNumberDescriptor}});
     writer.reset();
     const std::string number =
         server_->started() ? readDisplayNumber(reader.get(), startSeconds * machinePatience()) : "";

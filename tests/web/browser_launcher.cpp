@@ -142,8 +142,8 @@ bool PageRun::open(const PageOptions& options)
         failure_ = browser_->lastError();
         return false;
     }
-    const Json navigated =
-        browser_->call("Page.navigate", {{"url", server_->address()}}, session_, startSeconds * patience());
+    const Json navigated = browser_->call("Page.navigate", {{"url", server_->address()}}, session_,
+                                          startSeconds * patience());
     if (navigated.is_null() || navigated.contains("errorText")) {
         failure_ = "cannot open " + server_->address() + ": " +
                    (navigated.is_null() ? browser_->lastError() : navigated["errorText"].dump());
@@ -396,7 +396,8 @@ bool PageRun::isRunning()
         return false;
     }
     // A tab closed under the test (Alt+F4 closes it) takes its session along.
-    return !browser_->call("Runtime.evaluate", {{"expression", "1"}}, session_, 2.5 * patience()).is_null();
+    return !browser_->call("Runtime.evaluate", {{"expression", "1"}}, session_, 2.5 * patience())
+                .is_null();
 }
 
 ExitStatus PageRun::close()

@@ -44,8 +44,8 @@ std::string ownPrefix()
 std::vector<std::string> wineEnvironment()
 {
     const std::string folder = ownPrefixFolder() ? ownPrefixFolder()->path() : std::string();
-    return {"WINEPREFIX=" + ownPrefix(), "TMPDIR=" + folder,
-            "WINEDEBUG=" WINE_DEBUG, "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES};
+    return {"WINEPREFIX=" + ownPrefix(), "TMPDIR=" + folder, "WINEDEBUG=" WINE_DEBUG,
+            "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES};
 }
 
 // Wine maps its PE files and never writes them; everything else may change, the registry above all.
@@ -124,8 +124,9 @@ public:
         const bool ended = !isRunning();
         process().end();
         if (!ended) {
-            EXPECT_EQ(runToExit({{"wineserver", "-k"}, wineEnvironment()}, 10.0 * patience()).status,
-                      ExitStatus::exitedWith(0));
+            EXPECT_EQ(
+                runToExit({{"wineserver", "-k"}, wineEnvironment()}, 10.0 * patience()).status,
+                ExitStatus::exitedWith(0));
         }
     }
     // Wine puts helper windows of its own on the display before the program runs, 1 x 1 and
@@ -200,7 +201,8 @@ const WineLauncher& wine()
 void OwnWinePrefixEnvironment::SetUp()
 {
     ownPrefixFolder() = std::make_unique<TemporaryFolder>();
-    if (ownPrefixFolder()->path().empty()) failBeforeTheTests("no temporary folder for a Wine prefix");
+    if (ownPrefixFolder()->path().empty())
+        failBeforeTheTests("no temporary folder for a Wine prefix");
     if (!fs::exists(fs::path(WINE_PREFIX) / "system.reg")) {
         failBeforeTheTests(WINE_PREFIX " is not booted: the fixture windows.wine_start boots it");
     }
