@@ -68,7 +68,7 @@ NativeRecording::NativeRecording(int count, int scale) : count_(count)
                          log.get(), log.get());
     // The last frame is whole once it reads as one; the program goes on drawing meanwhile.
     const bool done = waitUntil([&] { return frame(count).width > 0 || !program.isRunning(); },
-                                recordingSeconds, 0.02);
+                                recordingSeconds * machinePatience(), 0.02);
     program.end();
     if (!done || frame(count).width == 0) {
         failure_ = "the program did not show " + std::to_string(count) +

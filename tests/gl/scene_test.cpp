@@ -156,10 +156,11 @@ TEST_F(SceneTest, AFullTurnMoreDrawsTheSamePictureUpToRounding)
         const Frame wrapped = renderFrame(stateAt(angle));
         const Frame unwrapped = renderFrame(stateAt(angle + 360.0f));
         const Frame nextDegree = renderFrame(stateAt(angle + 1.0f));
-        EXPECT_LT(countDifferences(wrapped, unwrapped) * 20, countDifferences(wrapped, nextDegree))
-            << "angle " << angle;
-        EXPECT_LT(countDifferences(wrapped, unwrapped), wrapped.countLit() / 50)
-            << "angle " << angle;
+        const FrameDifference byTheWrap = countDifferences(wrapped, unwrapped);
+        const FrameDifference byADegree = countDifferences(wrapped, nextDegree);
+        ASSERT_EQ(byTheWrap.mismatch + byADegree.mismatch, "") << "angle " << angle;
+        EXPECT_LT(byTheWrap.pixels * 20, byADegree.pixels) << "angle " << angle;
+        EXPECT_LT(byTheWrap.pixels, wrapped.countLit() / 50) << "angle " << angle;
     }
 }
 

@@ -92,7 +92,9 @@ Observation watch(ProgramRun& run, int captures)
         seen.mostLitBetween = std::max(seen.mostLitBetween, litBetweenCoreAndRing(frame));
         seen.leastLitArea = std::min(seen.leastLitArea, frame.countLit());
         seen.mostLitArea = std::max(seen.mostLitArea, frame.countLit());
-        seen.leastChange = std::min(seen.leastChange, countDifferences(previous, frame));
+        const int changed = differingPixels(previous, frame);
+        if (changed < 0) break;
+        seen.leastChange = std::min(seen.leastChange, changed);
         previous = frame;
     }
     return seen;
@@ -103,24 +105,38 @@ int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds)
     return run.waitForNewFrames(frames, timeoutSeconds);
 }
 
+int differingPixels(const Frame& a, const Frame& b)
+{
+    const FrameDifference difference = countDifferences(a, b);
+    if (!difference.mismatch.empty()) {
+        ADD_FAILURE() << "frames that cannot be compared: " << difference.mismatch;
+        return -1;
+    }
+    return difference.pixels;
+}
+
 bool waitForChangeOfAtLeast(ProgramRun& run, int pixels, double timeoutSeconds)
 {
     Frame previous = run.capture();
-    return waitUntil(
+    bool changed = false;
+    waitUntil(
         [&] {
-            waitForNewFrames(run, 1, timeoutSeconds);
+            // No new frame in all that time, or frames that cannot be compared: no change to see.
+            if (waitForNewFrames(run, 1, timeoutSeconds) == 0) return true;
             Frame frame = run.capture();
-            const bool changed = countDifferences(previous, frame) >= pixels;
+            const int differing = differingPixels(previous, frame);
+            changed = differing >= pixels;
             previous = std::move(frame);
-            return changed;
+            return changed || differing < 0;
         },
-        timeoutSeconds, 0.0);
+        timeoutSeconds * run.patience(), 0.0);
+    return changed;
 }
 
 bool ringTiltsOutOfTheScreenPlane(ProgramRun& run, double timeoutSeconds)
 {
-    return waitUntil([&] { return litBetweenCoreAndRing(run.capture()) > 0; }, timeoutSeconds,
-                     0.02);
+    return waitUntil([&] { return litBetweenCoreAndRing(run.capture()) > 0; },
+                     timeoutSeconds * run.patience(), 0.02);
 }
 
 Box coreExtent(ProgramRun& run, int captures)

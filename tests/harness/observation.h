@@ -10,6 +10,8 @@ double pixelsPerUnit(int height);
 // Lit pixels in the band between the core and the ring: none for good while the ring stays flat.
 int litBetweenCoreAndRing(const Frame& frame);
 
+// Every timeout here is in the built binary's seconds, multiplied by the run's patience().
+
 // What a series of captures of the running program showed.
 struct Observation {
     int mostLitBetween = 0;  // most lit pixels seen between core and ring in one capture
@@ -21,7 +23,11 @@ struct Observation {
 Observation watch(ProgramRun& run, int captures = 24);
 
 // Waits, as long as a frame may take on a busy machine, for this many new frames; how many came.
-int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds = 20.0);
+[[nodiscard]] int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds = 20.0);
+
+// How many pixels two frames differ in; frames that cannot be compared (countDifferences) fail
+// the test with both sizes, and count as -1.
+int differingPixels(const Frame& a, const Frame& b);
 
 // Waits until two captures a frame apart differ in at least this many pixels; whether they did.
 bool waitForChangeOfAtLeast(ProgramRun& run, int pixels, double timeoutSeconds);
@@ -57,5 +63,6 @@ Box coreExtent(ProgramRun& run, int captures = 24);
 void expectTitledWindowOfTheProgramsSize(ProgramRun& run);
 
 // Expects the core round, centred and of its size in a window of this size: what a missed or
-// wrong reshape would spoil. Chaos mode must be off.
+// wrong reshape would spoil. Chaos mode must be off. A capture of another size ends it with a
+// fatal failure: call it inside ASSERT_NO_FATAL_FAILURE.
 void expectCoreRoundAndCentred(ProgramRun& run, int width, int height);

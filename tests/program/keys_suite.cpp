@@ -12,7 +12,7 @@ TEST_P(ProgramKeys, ChaosKeysTiltAndFlattenTheRing)
 {
     EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(*run)) << "chaos mode is on at start";
     run->typeCharacter('c');
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     EXPECT_EQ(watch(*run).mostLitBetween, 0) << "the ring should stay in the screen plane";
     run->typeCharacter('C');
     EXPECT_TRUE(ringTiltsOutOfTheScreenPlane(*run)) << "the ring should tumble again";
@@ -28,7 +28,7 @@ TEST_P(ProgramKeys, ColourClearingKeysLeaveAndWipeTrails)
     EXPECT_GT(trails.leastLitArea, cleared.mostLitArea * tolerance::trailsGrowth)
         << "old frames should stay visible";
     run->typeCharacter('A');
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     EXPECT_LT(watch(*run).mostLitArea, trails.leastLitArea) << "clearing should wipe the trails";
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
@@ -36,7 +36,7 @@ TEST_P(ProgramKeys, ColourClearingKeysLeaveAndWipeTrails)
 TEST_P(ProgramKeys, DepthClearingKeysFreezeAndReleaseTrails)
 {
     run->typeCharacter('a');
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     EXPECT_GT(watch(*run).leastChange, tolerance::changeOfTheScene)
         << "with depth cleared each frame draws over the trails";
     run->typeCharacter('d');
@@ -45,7 +45,7 @@ TEST_P(ProgramKeys, DepthClearingKeysFreezeAndReleaseTrails)
     EXPECT_LT(watch(*run).leastChange, tolerance::changeWithOnlyNearerSurfaces)
         << "with neither cleared only nearer surfaces show";
     run->typeCharacter('D');
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     EXPECT_GT(watch(*run).leastChange, tolerance::changeOfTheScene);
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
@@ -61,7 +61,7 @@ TEST_P(ProgramKeys, OtherKeysChangeNothing)
     const Observation before = watch(*run);
     for (const char key : facts::inertCharacters) run->typeCharacter(key);
     for (const Key key : facts::inertKeys) run->typeKey(key, {});
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     const Observation after = watch(*run);
     EXPECT_TRUE(run->isRunning()) << "no key ends the program";
     EXPECT_EQ(after.mostLitBetween, 0) << "chaos mode stayed off";

@@ -97,7 +97,7 @@ TEST_F(StormTest, AKeyStormFlipsEachSwitchOncePerPress)
     const Observation calm = watch(*run);
 
     typeStorm(x(), XK_c, 1);
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     std::map<KeyCode, int> delivered = deliveredPresses(x());
     EXPECT_EQ(delivered[codeOf(x(), XK_a)], 600);
     EXPECT_EQ(delivered[codeOf(x(), XK_d)], 600);
@@ -109,7 +109,7 @@ TEST_F(StormTest, AKeyStormFlipsEachSwitchOncePerPress)
     EXPECT_GT(chaosOff.leastChange, tolerance::changeOfAnAnimation) << "it should still animate";
 
     typeStorm(x(), XK_a, 2);
-    waitForNewFrames(*run, 30);
+    ASSERT_EQ(waitForNewFrames(*run, 30), 30);
     delivered = deliveredPresses(x());
     EXPECT_EQ(delivered[codeOf(x(), XK_a)], 601);
     const Observation trails = watch(*run);
@@ -119,7 +119,7 @@ TEST_F(StormTest, AKeyStormFlipsEachSwitchOncePerPress)
 
     // The trails hold the storm's tumbling frames; once cleared, the ring must lie flat again.
     run->typeCharacter('a');
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     const Observation cleared = watch(*run);
     EXPECT_EQ(cleared.mostLitBetween, 0) << "chaos mode should still be off";
     EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * tolerance::clearedAreaSpread)
@@ -195,11 +195,13 @@ int holdForAnEvenNumberOfPresses(const XClient& x, unsigned long keysym)
                 framesSinceAPress = presses != pressesSeen ? 0 : framesSinceAPress + frames;
                 return presses - before >= 2 && presses % 2 == 0 && framesSinceAPress >= 2;
             },
-            10.0);
+            10.0 * machinePatience());
         if (!repeated) return -1;
         XTestFakeKeyEvent(display, key, False, CurrentTime);
         XSync(display, False);
-        if (!waitUntil([&] { return takeKeyEvents(x, key, presses); }, 5.0)) return -1;
+        if (!waitUntil([&] { return takeKeyEvents(x, key, presses); }, 5.0 * machinePatience())) {
+            return -1;
+        }
         if (presses % 2 == 0) return presses;
     }
     return -1;
@@ -243,7 +245,7 @@ TEST_F(StormTest, AResizeStormEndsDrawnAtTheLastSize)
     EXPECT_EQ(waitForNewFrames(*run, 5), 5) << "it should still animate";
     EXPECT_TRUE(run->isRunning());
     // A missed last reshape would leave the core off centre, squeezed or of another size.
-    expectCoreRoundAndCentred(*run, 640, 480);
+    ASSERT_NO_FATAL_FAILURE(expectCoreRoundAndCentred(*run, 640, 480));
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 

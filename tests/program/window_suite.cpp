@@ -13,8 +13,8 @@ TEST_P(ProgramWindow, AWideWindowShowsTheCoreRoundAndCentred)
     ASSERT_TRUE(run->started()) << run->failure();
     run->typeCharacter('c');
     ASSERT_TRUE(run->resize({800, 400}));
-    waitForNewFrames(*run, 5);
-    expectCoreRoundAndCentred(*run, 800, 400);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
+    ASSERT_NO_FATAL_FAILURE(expectCoreRoundAndCentred(*run, 800, 400));
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 

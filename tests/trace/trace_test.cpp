@@ -91,8 +91,9 @@ public:
     bool waitFor(long HandlerCounts::*which, long atLeast, double stallSeconds = 15.0) const
     {
         for (long last = count(which); last < atLeast; last = count(which)) {
-            const bool moved = waitUntil(
-                [&] { return count(which) != last || !program->isRunning(); }, stallSeconds);
+            const bool moved =
+                waitUntil([&] { return count(which) != last || !program->isRunning(); },
+                          stallSeconds * program->patience());
             if (!moved || !program->isRunning()) return count(which) >= atLeast;
         }
         return true;

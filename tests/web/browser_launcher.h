@@ -44,7 +44,7 @@ public:
     std::string title() override;
     Size size() override;  // of the canvas's drawing buffer
     Position positionAtFirstSight() const override { return {}; }
-    int waitForNewFrames(int frames, double timeoutSeconds) override;
+    [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;
     Frame capture() override { return captureWithCount().frame; }
     void typeCharacter(char character) override;
     void typeKey(Key key, Modifiers held) override;
@@ -91,6 +91,7 @@ public:
     std::string name() const override { return "Chromium"; }
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
+    double slowness() const override;
     // Opens the page in this engine; what every new page test starts with.
     std::unique_ptr<PageRun> open(const PageOptions& options) const;
 };

@@ -31,7 +31,8 @@ PageOptions stepped(std::vector<std::string> flags = {})
     return options;
 }
 
-// Holds the page's frames at these counts against the Linux build's frames of the same count.
+// Holds the page's frames at these counts against the Linux build's frames of the same count; a
+// fatal failure ends it, so callers wrap it in ASSERT_NO_FATAL_FAILURE.
 void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
                                    const std::vector<int>& counts, const std::string& what)
 {
@@ -125,7 +126,7 @@ TEST(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
     const NativeFrames native = recordNativeFrames(counts.back() + 2);
     PageRun page(stepped());
     ASSERT_TRUE(page.started()) << page.failure();
-    expectFramesLikeTheNativeOnes(page, native, counts, "Chromium");
+    ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(page, native, counts, "Chromium"));
 }
 
 TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
@@ -143,7 +144,8 @@ TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
     EXPECT_EQ(canvas[2], facts::windowHeight);
     EXPECT_EQ(canvas[3], 2 * facts::windowWidth) << "a drawing buffer of the screen's pixels";
     EXPECT_EQ(canvas[4], 2 * facts::windowHeight);
-    expectFramesLikeTheNativeOnes(page, native, counts, "Chromium_at_scale_2");
+    ASSERT_NO_FATAL_FAILURE(
+        expectFramesLikeTheNativeOnes(page, native, counts, "Chromium_at_scale_2"));
 }
 
 TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
@@ -152,9 +154,9 @@ TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
     PageRun page(PageOptions{});
     ASSERT_TRUE(page.started()) << page.failure();
     // The browser's pace: 30 frames a second on SwiftShader here, one or two on two busy cores.
-    ASSERT_GE(page.waitForNewFrames(5, 60.0), 5);
+    ASSERT_GE(page.waitForNewFrames(5, 15.0), 5);
     const PageFrame first = page.captureWithCount();
-    ASSERT_GE(page.waitForNewFrames(60, 240.0), 60);
+    ASSERT_GE(page.waitForNewFrames(60, 60.0), 60);
     const PageFrame second = page.captureWithCount();
     ASSERT_GT(second.frames, first.frames);
     const NativeFrames native = recordNativeFrames(std::max(second.frames * 3, 400));
@@ -209,8 +211,9 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
         const PageFrame stormed = storm.captureWithCount();
         const PageFrame typedPlainly = plain.captureWithCount();
         ASSERT_EQ(stormed.frames, typedPlainly.frames);
-        EXPECT_EQ(countDifferences(stormed.frame, typedPlainly.frame), 0)
-            << "after " << stormed.frames << " frames";
+        const FrameDifference difference = countDifferences(stormed.frame, typedPlainly.frame);
+        ASSERT_EQ(difference.mismatch, "") << "after " << stormed.frames << " frames";
+        EXPECT_EQ(difference.pixels, 0) << "after " << stormed.frames << " frames";
     }
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
     EXPECT_GT(storm.capture().countLit(), trailsFrom.countLit() * 3 / 2)

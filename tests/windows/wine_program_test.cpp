@@ -15,7 +15,7 @@ TEST(WineProgram, AltF4EndsItWithStatusZero)
 {
     const std::unique_ptr<ProgramRun> run = wine().start({});
     ASSERT_TRUE(run->started()) << run->failure();
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     Modifiers alt;
     alt.alt = true;
     run->typeKey(Key::f4, alt);
