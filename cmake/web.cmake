@@ -19,7 +19,8 @@ set(BUILD_TESTING OFF)
 configure_file(${skelvane_fg_geometry} ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c
   COPYONLY)
 add_library(skelvane_freeglut_geometry STATIC
-  ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c)
+  ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c
+  ${PROJECT_SOURCE_DIR}/web/freeglut_shim/fg_joined_strips.c)
 target_include_directories(skelvane_freeglut_geometry
   PRIVATE ${PROJECT_SOURCE_DIR}/web/freeglut_shim)
 set_target_properties(skelvane_freeglut_geometry PROPERTIES LINKER_LANGUAGE C)

@@ -19,6 +19,7 @@
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
+#include "web/webgl_calls.h"
 
 namespace {
 
@@ -149,6 +150,28 @@ TEST(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
     PageRun page(stepped());
     ASSERT_TRUE(page.started()) << page.failure();
     expectFramesLikeTheNativeOnes(page, native, counts, "Chromium");
+}
+
+TEST(WebPage, AFrameTakesAtMost3500WebGLCalls)
+{
+    // Measured: 22,283 calls a frame with one draw a strip (693 draws), some 3,250 with each
+    // solid's strips joined into one draw; each draw of the emulation costs some thirty calls.
+    constexpr long mostCallsAFrame = 3500;
+    // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
+    constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
+    constexpr int frames = 20;
+    PageRun page(stepped());
+    ASSERT_TRUE(page.started()) << page.failure();
+    // Past the first frame, which also sets the emulation up.
+    page.step(2);
+    ASSERT_TRUE(startCountingWebGLCalls(page)) << page.lastError();
+    ASSERT_EQ(page.step(frames), 2 + frames);
+    const WebGLCalls calls = takeWebGLCalls(page);
+    const std::string figures = describeAFrame(calls, frames);
+    std::cout << figures << "\n";
+    testing::Test::RecordProperty("webgl_calls", figures);
+    EXPECT_GE(calls.draws(), leastDrawsAFrame * frames) << figures;
+    EXPECT_LE(calls.total(), mostCallsAFrame * frames) << figures;
 }
 
 TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
