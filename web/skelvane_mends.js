@@ -62,6 +62,39 @@ var SkelvaneMends = {
     },
   },
 
+  // Without the file system (-sFILESYSTEM=0, which saves a quarter of the page's JavaScript) the
+  // program's standard output still goes byte by byte to the page's Module.stdout, as the file
+  // system's terminal gave it; emscripten's stand-in wrote whole lines to the console only.
+  // Standard error goes to Module.stderr if the page has one, else a line at a time to the console.
+  fd_write__deps: ['$SYSCALLS'],
+  fd_write: function(fd, iov, iovcnt, pnum) {
+    var write = fd == 1 ? Module['stdout'] : fd == 2 ? Module['stderr'] : null;
+    if (!write && fd != 1 && fd != 2) return {{{ cDefine('EBADF') }}};
+    var written = 0;
+    for (var i = 0; i < iovcnt; i++) {
+      var start = {{{ makeGetValue('iov', C_STRUCTS.iovec.iov_base, 'i32') }}};
+      var length = {{{ makeGetValue('iov', C_STRUCTS.iovec.iov_len, 'i32') }}};
+      iov += {{{ C_STRUCTS.iovec.__size__ }}};
+      for (var j = 0; j < length; j++) {
+        if (write) write(HEAPU8[start + j]);
+        else SYSCALLS.printChar(fd, HEAPU8[start + j]);
+      }
+      written += length;
+    }
+    {{{ makeSetValue('pnum', 0, 'written', 'i32') }}};
+    return 0;
+  },
+
+  // On the web the standard streams are the page's and can never be closed, so the start-up's
+  // guard of them finds 0, 1 and 2 open and reopens none; there is no other descriptor and
+  // nothing to open (without the file system emscripten's own fcntl and open need one).
+  __syscall_fcntl64: function(fd, cmd, varargs) {
+    return fd >= 0 && fd <= 2 ? 0 : -{{{ cDefine('EBADF') }}};
+  },
+  __syscall_openat: function(dirfd, path, flags, varargs) {
+    return -{{{ cDefine('ENOENT') }}};
+  },
+
   // glDrawElements from client-side arrays with client-side indices copies every vertex up to
   // the highest index and leaves the arrays' pointers where the program set them: the
   // emulation copied only as many vertices as there are indices, from the first, and left the

@@ -5,8 +5,10 @@
 source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 
 # dpkg-source (dpkg-dev) unpacks freeglut's source, whose geometry code draws the solids; zip
-# makes the download.
-web_packages=(cmake make emscripten dpkg-dev zip)
+# makes the download; npm installs the closure compiler, which shrinks the page's JavaScript.
+web_packages=(cmake make emscripten dpkg-dev zip nodejs)
+# Debian's npm, unless a node from elsewhere brought its own: that nodejs conflicts with it.
+command -v npm >/dev/null || web_packages+=(npm)
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
@@ -29,6 +31,20 @@ unpack_freeglut_for_web() {
         "$windows_deps/download/freeglut_$freeglut_debian_version.dsc" "$source"
 }
 
+# Installs the closure compiler that web/closure/package-lock.json pins, once, into
+# $web_deps/closure (npm ci: the lock file's versions and sums, nothing newer).
+install_closure_compiler() {
+    local closure=$web_deps/closure
+    if [ -x "$closure/node_modules/.bin/google-closure-compiler" ] &&
+        cmp -s "$repo_root/web/closure/package-lock.json" "$closure/package-lock.json"; then
+        return 0
+    fi
+    rm -rf "$closure"
+    mkdir -p "$closure"
+    cp "$repo_root/web/closure/package.json" "$repo_root/web/closure/package-lock.json" "$closure/"
+    logged "$web_deps/closure.log" npm ci --prefix "$closure" --no-audit --no-fund
+}
+
 # Builds skelvane.js and skelvane.wasm from SOURCE_DIR in BUILD_DIR (warnings fatal), puts the
 # page together in OUTPUT_DIR/web and zips it as OUTPUT_DIR/skelvane-<version>-web.zip, the same
 # bytes from one commit wherever and whenever it is built; prints the zip's path:
@@ -36,11 +52,13 @@ unpack_freeglut_for_web() {
 package_web() {
     local source=$1 build=$2 out=$3
     unpack_freeglut_for_web
+    install_closure_compiler
     local toolchain
     toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
     build_source_tree "$source" "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DSKELVANE_WARNINGS_AS_ERRORS=ON \
-        -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source"
+        -DSKELVANE_FREEGLUT_SOURCE_DIR="$web_deps/freeglut-source" \
+        -DSKELVANE_CLOSURE_COMPILER="$web_deps/closure/node_modules/.bin/google-closure-compiler"
     local version page=$out/web file
     version=$(built_version "$build")
     rm -rf "$page"

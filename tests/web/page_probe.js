@@ -89,8 +89,10 @@
     };
     probe.waiting = () => waiting.size;
   } else {
-    // How long each run of a page's callback took, for the benchmark: one pass of the loop.
+    // How long each run of a page's callback took, for the benchmark: one pass of the loop; and
+    // when the first one ended, since the page was asked for: its first frame drawn.
     probe.passMilliseconds = [];
+    probe.firstFrameMilliseconds = null;
     window.requestAnimationFrame = (callback) => realRequest((time) => {
       if (time !== lastCounted) {
         lastCounted = time;
@@ -98,7 +100,9 @@
       }
       const began = performance.now();
       run(callback, time);
-      if (probe.passMilliseconds.length < 100000) probe.passMilliseconds.push(performance.now() - began);
+      const ended = performance.now();
+      if (probe.firstFrameMilliseconds === null) probe.firstFrameMilliseconds = ended;
+      if (probe.passMilliseconds.length < 100000) probe.passMilliseconds.push(ended - began);
     });
     window.cancelAnimationFrame = realCancel;
   }

@@ -19,7 +19,7 @@
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
-#include "web/webgl_calls.h"
+#include "web/page_cost.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// What the page costs a visitor: the WebGL calls of a frame and the bytes of its download.
+
 #include <map>
 #include <string>
 
@@ -20,3 +22,8 @@ bool startCountingWebGLCalls(PageRun& page);
 WebGLCalls takeWebGLCalls(PageRun& page);
 // "2,713 WebGL calls a frame: 98 draws, 1,274 uniform4fv, 196 bufferSubData" over these frames.
 std::string describeAFrame(const WebGLCalls& calls, int frames);
+
+// The page's files, as a web host serves them.
+constexpr const char* pageFiles[] = {"index.html", "skelvane.js", "skelvane.wasm"};
+// A file's size compressed by gzip -9 (the name left out), or -1 if gzip failed.
+long gzippedBytes(const std::string& path);

@@ -1,4 +1,6 @@
-#include "web/webgl_calls.h"
+#include "web/page_cost.h"
+
+#include "harness/files.h"
 
 
 namespace {
@@ -81,4 +83,14 @@ std::string describeAFrame(const WebGLCalls& calls, int frames)
            " draws, " + perFrame(calls.of("uniform4fv")) + " uniform4fv, " +
            perFrame(calls.of("bufferSubData")) + " bufferSubData, " +
            perFrame(calls.of("bufferData")) + " bufferData";
+}
+
+long gzippedBytes(const std::string& path)
+{
+    const CommandResult gzipped = runCommand("gzip -9 -n -c " + shellQuoted(path), 60.0);
+    // gzip's own header: what is counted is the compressed file, not a message.
+    if (gzipped.status != ExitStatus::exitedWith(0) || gzipped.output.compare(0, 2, "\x1f\x8b") != 0) {
+        return -1;
+    }
+    return static_cast<long>(gzipped.output.size());
 }
