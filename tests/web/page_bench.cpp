@@ -71,7 +71,12 @@ struct PageFigures {
     int framesShown = 0;
     double passMilliseconds = 0.0;
     std::size_t passes = 0;
+    // From the page being asked for to the end of the first pass of the program's loop: in a
+    // fresh browser, and the page opened again in the same one; and how long getContext took.
     std::vector<double> firstFrames;
+    std::vector<double> firstContexts;
+    std::vector<double> againFirstFrames;
+    std::vector<double> againFirstContexts;
     WebGLCalls calls;
     int callFrames = 0;
     long gzipped = 0;
@@ -127,13 +132,36 @@ bool measureRunning(const Engine& engine, PageFigures& figures)
     return true;
 }
 
+// The page's first frame and its getContext, once the page has drawn it: false if it has not.
+bool readFirstFrame(PageRun& page, std::vector<double>& frames, std::vector<double>& contexts)
+{
+    const Json first = page.evaluate(
+        "__skelvaneProbe.firstFrameMilliseconds === null ? null : [__skelvaneProbe"
+        ".firstFrameMilliseconds, __skelvaneProbe.contextRequests.map(r => r.milliseconds)"
+        ".reduce((a, b) => a + b, 0)]");
+    if (!first.is_array()) return false;
+    frames.push_back(first[0].get<double>());
+    contexts.push_back(first[1].get<double>());
+    return true;
+}
+
 void measureFirstFrames(const Engine& engine, PageFigures& figures)
 {
     for (int load = 0; load < firstFrameLoads; ++load) {
         const std::unique_ptr<PageRun> page = engine.open();
         if (!page->started()) continue;
-        const Json first = page->evaluate("__skelvaneProbe.firstFrameMilliseconds");
-        if (first.is_number()) figures.firstFrames.push_back(first.get<double>());
+        waitUntil([&] { return readFirstFrame(*page, figures.firstFrames, figures.firstContexts); },
+                  60.0, 0.01);
+        // Opened again: the browser has set up WebGL once already, as a visitor's usually has.
+        page->evaluate("window.__skelvaneOpenedBefore = true; location.reload(); true");
+        waitUntil(
+            [&] {
+                const Json fresh = page->evaluate("window.__skelvaneOpenedBefore === undefined");
+                return fresh.is_boolean() && fresh.get<bool>() &&
+                       readFirstFrame(*page, figures.againFirstFrames,
+                                      figures.againFirstContexts);
+            },
+            60.0, 0.01);
     }
 }
 
@@ -167,6 +195,12 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
     row("frames/s", shown, nativeFigure("frames_per_second", "%.0f"));
     std::snprintf(shown, sizeof shown, "%.0f ms", median(page.firstFrames));
     row("first frame after", shown, nativeFigure("first_frame_milliseconds", "%.0f ms"));
+    std::snprintf(shown, sizeof shown, "%.0f ms", median(page.firstContexts));
+    row("  of it getContext", shown, "");
+    std::snprintf(shown, sizeof shown, "%.0f ms", median(page.againFirstFrames));
+    row("first frame, opened again", shown, nativeFigure("first_frame_milliseconds", "%.0f ms"));
+    std::snprintf(shown, sizeof shown, "%.0f ms", median(page.againFirstContexts));
+    row("  of it getContext", shown, "");
     std::snprintf(shown, sizeof shown, "%.1f ms", page.passMilliseconds);
     const auto fps = native.find("frames_per_second");
     std::string nativeFrame;
@@ -183,13 +217,14 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
 
     std::printf(
         "\nThe page in %s, drawing with %s: %d frames shown in %.0f s of the browser's own "
-        "animation frames; the first frame is the median of %zu fresh pages, from the page being "
-        "asked for to the end of the first pass of the program's loop; one frame's work is the "
+        "animation frames; the first frame is the median of %zu fresh browsers, from the page "
+        "being asked for to the end of the first pass of the program's loop, then of the page "
+        "opened again in each browser (%zu); one frame's work is the "
         "median of %zu passes of the loop (display and idle handlers) as the page's JavaScript "
         "timed them (to 0.1 ms), the program's its time per frame; the calls were counted over "
         "%d frames. The program itself: frame_bench's figures above.\n",
         page.browser.c_str(), page.renderer.c_str(), page.framesShown, measuredSeconds,
-        page.firstFrames.size(), page.passes, page.callFrames);
+        page.firstFrames.size(), page.againFirstFrames.size(), page.passes, page.callFrames);
 }
 
 int measure(const std::string& engineName, const std::string& nativeFile)

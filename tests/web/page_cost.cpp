@@ -2,7 +2,6 @@
 
 #include "harness/files.h"
 
-
 namespace {
 
 // Self-contained, put in with one evaluate after load, so it needs nothing of page_probe.js but

@@ -17,9 +17,11 @@
 
   const realGetContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+    const began = performance.now();
     const context = realGetContext.call(this, type, attributes);
+    // How long the browser took to give it, for the benchmark's first frame.
     probe.contextRequests.push({type: String(type), attributes: attributes || null,
-                                given: context !== null});
+                                given: context !== null, milliseconds: performance.now() - began});
     if (context !== null && /webgl/.test(String(type))) probe.gl = context;
     return context;
   };
