@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -174,42 +175,39 @@ std::string thousands(long number)
     return digits;
 }
 
+// A figure to so many decimals, with its unit; "" for none measured.
+std::string figure(double value, int decimals, const std::string& unit = "")
+{
+    if (value <= 0.0) return "";
+    std::ostringstream shown;
+    shown.precision(decimals);
+    shown << std::fixed << value << unit;
+    return shown.str();
+}
+
 void printTable(const PageFigures& page, const std::map<std::string, double>& native)
 {
-    const auto nativeFigure = [&native](const char* name, const char* format) {
+    const auto nativeFigure = [&native](const std::string& name) {
         const auto found = native.find(name);
-        if (found == native.end() || found->second <= 0.0) return std::string("");
-        char shown[32];
-        std::snprintf(shown, sizeof shown, format, found->second);
-        return std::string(shown);
+        return found == native.end() ? 0.0 : found->second;
     };
     const auto row = [](const std::string& what, const std::string& onThePage,
                         const std::string& itself) {
         std::printf("| %-26s | %17s | %15s |\n", what.c_str(), onThePage.c_str(), itself.c_str());
     };
-    char shown[64];
+    const double nativeFramesPerSecond = nativeFigure("frames_per_second");
+    const std::string nativeFirstFrame = figure(nativeFigure("first_frame_milliseconds"), 0, " ms");
     std::printf("\n| %-26s | %17s | %15s |\n", "400 x 400", "the page", "skelvane itself");
     std::printf("|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(19, '-').c_str(),
                 std::string(17, '-').c_str());
-    std::snprintf(shown, sizeof shown, "%.0f", page.framesPerSecond);
-    row("frames/s", shown, nativeFigure("frames_per_second", "%.0f"));
-    std::snprintf(shown, sizeof shown, "%.0f ms", median(page.firstFrames));
-    row("first frame after", shown, nativeFigure("first_frame_milliseconds", "%.0f ms"));
-    std::snprintf(shown, sizeof shown, "%.0f ms", median(page.firstContexts));
-    row("  of it getContext", shown, "");
-    std::snprintf(shown, sizeof shown, "%.0f ms", median(page.againFirstFrames));
-    row("first frame, opened again", shown, nativeFigure("first_frame_milliseconds", "%.0f ms"));
-    std::snprintf(shown, sizeof shown, "%.0f ms", median(page.againFirstContexts));
-    row("  of it getContext", shown, "");
-    std::snprintf(shown, sizeof shown, "%.1f ms", page.passMilliseconds);
-    const auto fps = native.find("frames_per_second");
-    std::string nativeFrame;
-    if (fps != native.end() && fps->second > 0.0) {
-        char each[32];
-        std::snprintf(each, sizeof each, "%.1f ms", 1e3 / fps->second);
-        nativeFrame = each;
-    }
-    row("one frame's work", shown, nativeFrame);
+    row("frames/s", figure(page.framesPerSecond, 0), figure(nativeFramesPerSecond, 0));
+    row("first frame after", figure(median(page.firstFrames), 0, " ms"), nativeFirstFrame);
+    row("  of it getContext", figure(median(page.firstContexts), 0, " ms"), "");
+    row("first frame, opened again", figure(median(page.againFirstFrames), 0, " ms"),
+        nativeFirstFrame);
+    row("  of it getContext", figure(median(page.againFirstContexts), 0, " ms"), "");
+    row("one frame's work", figure(page.passMilliseconds, 1, " ms"),
+        nativeFramesPerSecond > 0.0 ? figure(1e3 / nativeFramesPerSecond, 1, " ms") : "");
     const int frames = std::max(page.callFrames, 1);
     row("WebGL calls a frame", thousands(page.calls.total() / frames), "");
     row("draws a frame", thousands(page.calls.draws() / frames), "");

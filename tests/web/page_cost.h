@@ -2,6 +2,7 @@
 
 // What the page costs a visitor: the WebGL calls of a frame and the bytes of its download.
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -24,6 +25,6 @@ WebGLCalls takeWebGLCalls(PageRun& page);
 std::string describeAFrame(const WebGLCalls& calls, int frames);
 
 // The page's files, as a web host serves them.
-constexpr const char* pageFiles[] = {"index.html", "skelvane.js", "skelvane.wasm"};
+constexpr std::array<const char*, 3> pageFiles{"index.html", "skelvane.js", "skelvane.wasm"};
 // A file's size compressed by gzip -9 (the name left out), or -1 if gzip failed.
 long gzippedBytes(const std::string& path);
