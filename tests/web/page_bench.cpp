@@ -73,7 +73,8 @@ struct PageFigures {
     double passMilliseconds = 0.0;
     std::size_t passes = 0;
     // From the page being asked for to the end of the first pass of the program's loop: in a
-    // fresh browser, and the page opened again in the same one; and how long getContext took.
+    // fresh browser, and the page opened again in the same one after a blank page; and how long
+    // getContext took of it.
     std::vector<double> firstFrames;
     std::vector<double> firstContexts;
     std::vector<double> againFirstFrames;
@@ -154,11 +155,22 @@ void measureFirstFrames(const Engine& engine, PageFigures& figures)
         waitUntil([&] { return readFirstFrame(*page, figures.firstFrames, figures.firstContexts); },
                   60.0, 0.01);
         // Opened again: the browser has set up WebGL once already, as a visitor's usually has.
-        page->evaluate("window.__skelvaneOpenedBefore = true; location.reload(); true");
+        // By way of a blank page, so that the time is not the old page's going too.
+        const Json address = page->evaluate("location.href");
+        if (!address.is_string()) continue;
+        page->evaluate("location.href = 'about:blank'; true");
         waitUntil(
             [&] {
-                const Json fresh = page->evaluate("window.__skelvaneOpenedBefore === undefined");
-                return fresh.is_boolean() && fresh.get<bool>() &&
+                const Json blank = page->evaluate("location.href === 'about:blank'");
+                return blank.is_boolean() && blank.get<bool>();
+            },
+            60.0, 0.01);
+        pause(1.0);
+        page->evaluate("location.href = " + Json(address).dump() + "; true");
+        waitUntil(
+            [&] {
+                const Json back = page->evaluate("location.href !== 'about:blank'");
+                return back.is_boolean() && back.get<bool>() &&
                        readFirstFrame(*page, figures.againFirstFrames,
                                       figures.againFirstContexts);
             },
