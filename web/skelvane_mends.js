@@ -1,6 +1,7 @@
 // Linked into the web build with --js-library: where emscripten 3.1.6's legacy GL emulation and
 // its GLUT differ from OpenGL 1.1 and freeglut in ways this program shows, the desktop's
-// behaviour. Each mend is in one place below, under a line saying what it mends.
+// behaviour; where they cost the page more than they need, less. Each mend is in one place
+// below, under a line saying what it mends or saves.
 
 var SkelvaneMends = {
   // The colour material switch and the one loop pass per animation frame, shared by the mends.
@@ -186,10 +187,49 @@ var SkelvaneMends = {
     GLImmediate.matrixLib.mat4.translate(GLImmediate.matrix[current], [-eyeX, -eyeY, -eyeZ]);
   },
 
+  // A uniform is sent to WebGL only when its value changes: the emulation sent every light and
+  // material value again with every draw, changed or not (13 uniform4fv of some 33 calls a draw).
+  // Each of the emulation's locations is a uniform of its own, asked for once per program, and a
+  // program keeps its uniforms' values, so the last value sent through a location is the
+  // uniform's. The context's own method is looked up at each call, so that whatever wraps the
+  // context's methods later (the tests' counter of WebGL calls) sees the calls that are made.
+  $SkelvaneUniformCache: {
+    install: function(gl) {
+      var held = new WeakMap();
+      function unchanged(location, values) {
+        var last = held.get(location);
+        if (last && last.length == values.length) {
+          var i = 0;
+          while (i < values.length && Object.is(last[i], values[i])) i++;
+          if (i == values.length) return true;
+        }
+        held.set(location, Array.prototype.slice.call(values));
+        return false;
+      }
+      var context = Object.getPrototypeOf(gl);
+      gl['uniform1f'] = function(location, x) {
+        if (location && unchanged(location, [x])) return;
+        context['uniform1f'].call(gl, location, x);
+      };
+      gl['uniform4fv'] = function(location, values) {
+        if (location && unchanged(location, values)) return;
+        context['uniform4fv'].call(gl, location, values);
+      };
+      gl['uniformMatrix3fv'] = function(location, transpose, values) {
+        if (location && !transpose && unchanged(location, values)) return;
+        context['uniformMatrix3fv'].call(gl, location, transpose, values);
+      };
+      gl['uniformMatrix4fv'] = function(location, transpose, values) {
+        if (location && !transpose && unchanged(location, values)) return;
+        context['uniformMatrix4fv'].call(gl, location, transpose, values);
+      };
+    },
+  },
+
   // The window takes its title (the page's), and keeps what was drawn after it is shown, as a
   // desktop GL window does, so that clearing can be switched off: the emulation ignored the
   // title and let WebGL clear colour and depth after every frame.
-  glutCreateWindow__deps: ['$GLUT', '$Browser', '$SkelvaneRuntimeMends'],
+  glutCreateWindow__deps: ['$GLUT', '$Browser', '$SkelvaneRuntimeMends', '$SkelvaneUniformCache'],
   glutCreateWindow: function(name) {
     document.title = UTF8ToString(name);
     var contextAttributes = {
@@ -200,7 +240,10 @@ var SkelvaneMends = {
       preserveDrawingBuffer: true,
     };
     Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
-    if (Module.ctx) return 1;
+    if (Module.ctx) {
+      SkelvaneUniformCache.install(Module.ctx);
+      return 1;
+    }
     // freeglut ends the program when it gets no OpenGL context; the page says why.
     if (Module['onNoWebGL']) Module['onNoWebGL']();
     throw 'unwind';

@@ -154,8 +154,9 @@ TEST(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
 
 TEST(WebPage, AFrameTakesAtMost3500WebGLCalls)
 {
-    // Measured: 22,283 calls a frame with one draw a strip (693 draws), some 3,250 with each
-    // solid's strips joined into one draw; each draw of the emulation costs some thirty calls.
+    // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
+    // strips joined into one draw (each draw of the emulation costs some thirty calls), 1,898
+    // with a uniform sent only when its value changes.
     constexpr long mostCallsAFrame = 3500;
     // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
     constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
@@ -172,6 +173,8 @@ TEST(WebPage, AFrameTakesAtMost3500WebGLCalls)
     testing::Test::RecordProperty("webgl_calls", figures);
     EXPECT_GE(calls.draws(), leastDrawsAFrame * frames) << figures;
     EXPECT_LE(calls.total(), mostCallsAFrame * frames) << figures;
+    // The lights and the material sent again only where they change: 13 values a draw else.
+    EXPECT_LT(calls.of("uniform4fv"), calls.draws()) << figures;
 }
 
 TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
