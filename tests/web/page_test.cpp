@@ -20,6 +20,7 @@
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
+#include "web/page_cost.h"
 
 namespace {
 
@@ -127,6 +128,31 @@ TEST(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
     PageRun page(stepped());
     ASSERT_TRUE(page.started()) << page.failure();
     ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(page, native, counts, "Chromium"));
+}
+
+TEST(WebPage, AFrameTakesAtMost3500WebGLCalls)
+{
+    // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
+    // strips joined into one draw (each draw of the emulation costs some thirty calls), 1,898
+    // with a uniform sent only when its value changes.
+    constexpr long mostCallsAFrame = 3500;
+    // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
+    constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
+    constexpr int frames = 20;
+    PageRun page(stepped());
+    ASSERT_TRUE(page.started()) << page.failure();
+    // Past the first frame, which also sets the emulation up.
+    page.step(2);
+    ASSERT_TRUE(startCountingWebGLCalls(page)) << page.lastError();
+    ASSERT_EQ(page.step(frames), 2 + frames);
+    const WebGLCalls calls = takeWebGLCalls(page);
+    const std::string figures = describeAFrame(calls, frames);
+    std::cout << figures << "\n";
+    testing::Test::RecordProperty("webgl_calls", figures);
+    EXPECT_GE(calls.draws(), leastDrawsAFrame * frames) << figures;
+    EXPECT_LE(calls.total(), mostCallsAFrame * frames) << figures;
+    // The lights and the material sent again only where they change: 13 values a draw else.
+    EXPECT_LT(calls.of("uniform4fv"), calls.draws()) << figures;
 }
 
 TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
