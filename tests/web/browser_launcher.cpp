@@ -14,13 +14,18 @@
 
 namespace {
 
-// The project's command that serves the configured page folder, or "" if there is none.
-constexpr const char* serveCommandOfThePage = SKELVANE_WEB_SERVE_COMMAND;
+// The project's command that serves a page folder: every page the tests open comes through it.
+constexpr const char* serveCommand = SKELVANE_WEB_SERVE_COMMAND;
 
-// How long a page may take to load and show its first frame on a busy machine.
-constexpr double startSeconds = 60.0;
-// How long one script in the page may run: stepping frames is slow on two busy cores.
-constexpr double evaluateSeconds = 300.0;
+// WebGL drawn in software by SwiftShader, every question asked over the DevTools pipe: four times
+// the built binary's waits, which two busy cores need.
+constexpr double browserSlowness = 4.0;
+
+// In the built binary's seconds, as every timeout of a run, multiplied by the browser's patience:
+// how long a page may take to load and show its first frame on a busy machine,
+constexpr double startSeconds = 15.0;
+// and how long one script in the page may run: stepping frames is slow on two busy cores.
+constexpr double evaluateSeconds = 75.0;
 
 std::string probeScript(bool stepped)
 {
@@ -126,7 +131,12 @@ std::string pageFolder()
     return chosen != nullptr && *chosen != '\0' ? chosen : SKELVANE_WEB_PAGE_DIR;
 }
 
-PageRun::PageRun(const PageOptions& options)
+double BrowserLauncher::slowness() const
+{
+    return browserSlowness;
+}
+
+PageRun::PageRun(const PageOptions& options) : ProgramRun(browserSlowness * machinePatience())
 {
     stepped_ = options.steppedFrames;
     if (!open(options) && failure_.empty()) failure_ = "the page did not start";
@@ -141,12 +151,9 @@ PageRun::~PageRun()
 
 bool PageRun::open(const PageOptions& options)
 {
-    // The serve command serves the configured folder only.
     const std::string folder = options.folder.empty() ? pageFolder() : options.folder;
     std::string address = fileAddress(folder + "/index.html");
     if (!options.fromFileAddress) {
-        const std::string serveCommand =
-            folder == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
         server_ = std::make_unique<PageServer>(folder, serveCommand);
         if (!server_->ready()) {
             failure_ = server_->failure();
@@ -187,7 +194,8 @@ bool PageRun::open(const PageOptions& options)
         failure_ = "cannot emulate the screen: " + browser_->lastError();
         return false;
     }
-    const Json navigated = browser_->call("Page.navigate", {{"url", address}}, session_, startSeconds);
+    const Json navigated =
+        browser_->call("Page.navigate", {{"url", address}}, session_, startSeconds * patience());
     if (navigated.is_null() || navigated.contains("errorText")) {
         failure_ = "cannot open " + address + ": " +
                    (navigated.is_null() ? browser_->lastError() : navigated["errorText"].dump());
@@ -198,7 +206,7 @@ bool PageRun::open(const PageOptions& options)
             browser_->pumpEvents(0.05);
             return browser_->eventCount("Page.loadEventFired") > 0 || !browser_->isRunning();
         },
-        startSeconds, 0.0);
+        startSeconds * patience(), 0.0);
     if (!loaded || !browser_->isRunning()) {
         failure_ = "the page did not load from " + address;
         return false;
@@ -222,7 +230,7 @@ bool PageRun::open(const PageOptions& options)
                    (refused.is_boolean() && refused.get<bool>()) || !browser_->isRunning() ||
                    browser_->pageCrashed();
         },
-        startSeconds, 0.02);
+        startSeconds * patience(), 0.02);
     const Json ready = evaluate(drawing);
     if (!running || !ready.is_boolean() || !ready.get<bool>()) {
         const Json shown = evaluate("document.body ? document.body.innerText : ''");
@@ -244,7 +252,7 @@ Json PageRun::evaluate(const std::string& expression)
     const Json result = browser_->call(
         "Runtime.evaluate",
         {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_,
-        evaluateSeconds);
+        evaluateSeconds * patience());
     if (result.is_null()) {
         lastError_ = browser_->lastError();
         return nullptr;
@@ -334,7 +342,7 @@ int PageRun::waitForNewFrames(int frames, double timeoutSeconds)
             now = frameCount();
             return now < 0 || now - before >= frames;
         },
-        timeoutSeconds, 0.005);
+        timeoutSeconds * patience(), 0.005);
     return std::max(0, std::min(frames, now - before));
 }
 
@@ -525,7 +533,8 @@ bool PageRun::isRunning()
         return false;
     }
     // A tab closed under the test (Alt+F4 closes it) takes its session along.
-    return !browser_->call("Runtime.evaluate", {{"expression", "1"}}, session_, 10.0).is_null();
+    return !browser_->call("Runtime.evaluate", {{"expression", "1"}}, session_, 2.5 * patience())
+                .is_null();
 }
 
 ExitStatus PageRun::close()
@@ -533,7 +542,7 @@ ExitStatus PageRun::close()
     if (!isRunning()) return closed_ ? ExitStatus::exitedWith(0) : ExitStatus::killedBy(SIGKILL);
     const bool raised = standardError().find("exception") != std::string::npos;
     const Json closedTarget =
-        browser_->call("Target.closeTarget", {{"targetId", page_.target}}, {}, 10.0);
+        browser_->call("Target.closeTarget", {{"targetId", page_.target}}, {}, 2.5 * patience());
     const bool gone = waitUntil(
         [this] {
             const Json targets = browser_->call("Target.getTargets");
@@ -543,7 +552,7 @@ ExitStatus PageRun::close()
                 return target.value("targetId", std::string()) == page_.target;
             });
         },
-        10.0, 0.02);
+        2.5 * patience(), 0.02);
     closed_ = gone;
     if (closedTarget.is_null() || !gone || browser_->pageCrashed() || raised) {
         return ExitStatus::killedBy(SIGKILL);
@@ -578,11 +587,13 @@ std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) c
     return std::make_unique<PageRun>(PageOptions{});
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): each engine opens it its own way
 std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
 {
     return std::make_unique<PageRun>(options);
 }
 
+// NOLINTNEXTLINE(readability-convert-member-functions-to-static): each engine has its own reasons
 std::string BrowserLauncher::cannotOnPage(const std::string& need) const
 {
     // DevTools emulates touch, a phone's viewport and any density.
@@ -596,7 +607,10 @@ const BrowserLauncher& chromium()
     return launcher;
 }
 
-std::vector<const BrowserLauncher*> browsers() { return {&chromium()}; }
+std::vector<const BrowserLauncher*> browsers()
+{
+    return {&chromium()};
+}
 
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info)
 {

@@ -23,7 +23,7 @@ struct Screen {
 struct PageOptions {
     // Animation frames run only when the test steps them, exactly as many as it asks for.
     bool steppedFrames = false;
-    std::vector<std::string> browserFlags;  // such as --force-device-scale-factor=2
+    std::vector<std::string> browserFlags;  // such as --disable-gpu
     std::string folder;                     // the page's files, if not pageFolder()'s
     std::optional<Screen> screen;           // the screen it opens on, if not the desktop's
     bool webgl = true;                      // false: a browser without WebGL
@@ -37,7 +37,7 @@ struct PageFrame {
     Frame frame;
 };
 
-// The web page in a headless Chromium of its own, served on 127.0.0.1 by a server of its own:
+// The web page in a headless Chromium of its own, served on 127.0.0.1 by the serve command:
 // both end, however the test ends, when the run goes.
 class PageRun : public ProgramRun {
 public:
@@ -57,7 +57,7 @@ public:
     std::string title() override;
     Size size() override;  // of the canvas's drawing buffer
     Position positionAtFirstSight() const override { return {}; }
-    int waitForNewFrames(int frames, double timeoutSeconds) override;
+    [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;
     Frame capture() override { return captureWithCount().frame; }
     void typeCharacter(char character) override;
     void typeKey(Key key, Modifiers held) override;
@@ -111,18 +111,25 @@ public:
     std::string name() const override { return "Chromium"; }
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
-    // Opens the page in this browser; what every page test starts with.
+    double slowness() const override;
+    // Opens the page in this engine; what every new page test starts with.
     std::unique_ptr<PageRun> open(const PageOptions& options) const;
-    // Why this browser cannot do what a page test needs ("touch", "density change", "mobile"),
-    // or "" if it can.
+    // Why this engine cannot do something a page test needs ("" if it can), for GTEST_SKIP:
+    // "touch", "density change", "mobile".
     std::string cannotOnPage(const std::string& need) const;
 };
 
 const BrowserLauncher& chromium();
-
-// Every browser this build tests the page in; page tests are TEST_P over these.
+// Every engine this build tests (today only Chromium); page tests are TEST_P over these.
 std::vector<const BrowserLauncher*> browsers();
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info);
+
+// Skips the test, with the engine's reason, when the engine cannot meet a page test's need.
+#define SKIP_UNLESS_ON_PAGE(launcher, need)                                       \
+    do {                                                                          \
+        const std::string whyNot = (launcher).cannotOnPage(need);                 \
+        if (!whyNot.empty()) GTEST_SKIP() << (launcher).name() << ": " << whyNot; \
+    } while (false)
 
 // The page's folder: SKELVANE_WEB_PAGE_DIR from the environment, or the one configured.
 std::string pageFolder();

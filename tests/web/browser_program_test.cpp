@@ -8,7 +8,6 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Web, ProgramStart, testing::Values(&chromium()), launcherName);
-INSTANTIATE_TEST_SUITE_P(Web, ProgramKeys, testing::Values(&chromium()), launcherName);
+INSTANTIATE_SHARED_SUITES(Web, &chromium());
 
 }  // namespace

@@ -13,22 +13,16 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "frames/frame_likeness.h"
 #include "frames/native_frames.h"
 #include "harness/files.h"
 #include "harness/observation.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
+#include "web/page_cost.h"
 
 namespace {
-
-// Measured with the five mends in place, over the counts below at both densities: 89.96-96.47%
-// of pixels identical and 0.12-0.53% off by more than 8 levels (SwiftShader and llvmpipe round
-// and rasterise edges a little differently). With any one of the mends broken, 5.8-24% of the
-// pixels are off by more than 8 levels while still 74-90% are identical (the background is black
-// in both): the share far off is the sharp measure, the identical share a floor.
-constexpr double leastIdentical = 0.88;
-constexpr double mostOffByMoreThan8 = 0.01;
 
 PageOptions stepped(std::vector<std::string> flags = {})
 {
@@ -38,17 +32,8 @@ PageOptions stepped(std::vector<std::string> flags = {})
     return options;
 }
 
-std::string describe(const Likeness& likeness)
-{
-    std::ostringstream text;
-    text.precision(2);
-    text << std::fixed << 100.0 * likeness.identical << "% identical, "
-         << 100.0 * likeness.offByMoreThan8 << "% off by more than 8 levels, largest difference "
-         << likeness.largestDifference;
-    return text.str();
-}
-
-// Holds the page's frames at these counts against the Linux build's frames of the same count.
+// Holds the page's frames at these counts against the Linux build's frames of the same count; a
+// fatal failure ends it, so callers wrap it in ASSERT_NO_FATAL_FAILURE.
 void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
                                    const std::vector<int>& counts, const std::string& what)
 {
@@ -60,16 +45,10 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
         const Frame& expected = native.frames[static_cast<std::size_t>(count - 1)];
         ASSERT_EQ(shown.frame.width, expected.width);
         ASSERT_EQ(shown.frame.height, expected.height);
-        const Likeness likeness = compare(shown.frame, expected);
-        const std::string figures = describe(likeness);
-        std::cout << what << ", frame " << count << " against the Linux build's: " << figures
-                  << "\n";
-        testing::Test::RecordProperty(what + "_frame_" + std::to_string(count), figures);
-        EXPECT_GE(likeness.identical, leastIdentical) << "frame " << count << ": " << figures;
-        EXPECT_LE(likeness.offByMoreThan8, mostOffByMoreThan8)
-            << "frame " << count << ": " << figures;
+        expectAlike(compare(shown.frame, expected), tolerance::chromiumFrames,
+                    what + "_frame_" + std::to_string(count));
         // The count itself: the frames a degree either side fit worse.
-        EXPECT_EQ(mostAlike(shown.frame, native.frames, count - 3, count + 1), count - 1)
+        EXPECT_EQ(bestFit(shown.frame, native, count - 2, count + 2).number, count)
             << "frame " << count << " looks like another count's";
     }
 }
@@ -148,7 +127,32 @@ TEST(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
     const NativeFrames native = recordNativeFrames(counts.back() + 2);
     PageRun page(stepped());
     ASSERT_TRUE(page.started()) << page.failure();
-    expectFramesLikeTheNativeOnes(page, native, counts, "Chromium");
+    ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(page, native, counts, "Chromium"));
+}
+
+TEST(WebPage, AFrameTakesAtMost3500WebGLCalls)
+{
+    // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
+    // strips joined into one draw (each draw of the emulation costs some thirty calls), 1,898
+    // with a uniform sent only when its value changes.
+    constexpr long mostCallsAFrame = 3500;
+    // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
+    constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
+    constexpr int frames = 20;
+    PageRun page(stepped());
+    ASSERT_TRUE(page.started()) << page.failure();
+    // Past the first frame, which also sets the emulation up.
+    page.step(2);
+    ASSERT_TRUE(startCountingWebGLCalls(page)) << page.lastError();
+    ASSERT_EQ(page.step(frames), 2 + frames);
+    const WebGLCalls calls = takeWebGLCalls(page);
+    const std::string figures = describeAFrame(calls, frames);
+    std::cout << figures << "\n";
+    testing::Test::RecordProperty("webgl_calls", figures);
+    EXPECT_GE(calls.draws(), leastDrawsAFrame * frames) << figures;
+    EXPECT_LE(calls.total(), mostCallsAFrame * frames) << figures;
+    // The lights and the material sent again only where they change: 13 values a draw else.
+    EXPECT_LT(calls.of("uniform4fv"), calls.draws()) << figures;
 }
 
 TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
@@ -169,7 +173,8 @@ TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
     EXPECT_EQ(canvas[2], facts::windowHeight);
     EXPECT_EQ(canvas[3], 2 * facts::windowWidth) << "a drawing buffer of the screen's pixels";
     EXPECT_EQ(canvas[4], 2 * facts::windowHeight);
-    expectFramesLikeTheNativeOnes(page, native, counts, "Chromium_at_scale_2");
+    ASSERT_NO_FATAL_FAILURE(
+        expectFramesLikeTheNativeOnes(page, native, counts, "Chromium_at_scale_2"));
 }
 
 TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
@@ -178,18 +183,18 @@ TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
     PageRun page(PageOptions{});
     ASSERT_TRUE(page.started()) << page.failure();
     // The browser's pace: 30 frames a second on SwiftShader here, one or two on two busy cores.
-    ASSERT_GE(page.waitForNewFrames(5, 60.0), 5);
+    ASSERT_GE(page.waitForNewFrames(5, 15.0), 5);
     const PageFrame first = page.captureWithCount();
-    ASSERT_GE(page.waitForNewFrames(60, 240.0), 60);
+    ASSERT_GE(page.waitForNewFrames(60, 60.0), 60);
     const PageFrame second = page.captureWithCount();
     ASSERT_GT(second.frames, first.frames);
     const NativeFrames native = recordNativeFrames(std::max(second.frames * 3, 400));
     ASSERT_TRUE(native.failure.empty()) << native.failure;
-    const int last = static_cast<int>(native.frames.size()) - 1;
+    const int last = static_cast<int>(native.frames.size());
     // Frame n shows the angle of the native n-th frame: n - 1 degrees.
-    EXPECT_EQ(mostAlike(first.frame, native.frames, 0, last), first.frames - 1)
+    EXPECT_EQ(bestFit(first.frame, native, 1, last).number, first.frames)
         << "after " << first.frames << " frames";
-    EXPECT_EQ(mostAlike(second.frame, native.frames, 0, last), second.frames - 1)
+    EXPECT_EQ(bestFit(second.frame, native, 1, last).number, second.frames)
         << "after " << second.frames << " frames";
 }
 
@@ -237,8 +242,9 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
         const PageFrame stormed = storm.captureWithCount();
         const PageFrame typedPlainly = plain.captureWithCount();
         ASSERT_EQ(stormed.frames, typedPlainly.frames);
-        EXPECT_EQ(countDifferences(stormed.frame, typedPlainly.frame), 0)
-            << "after " << stormed.frames << " frames";
+        const FrameDifference difference = countDifferences(stormed.frame, typedPlainly.frame);
+        ASSERT_EQ(difference.mismatch, "") << "after " << stormed.frames << " frames";
+        EXPECT_EQ(difference.pixels, 0) << "after " << stormed.frames << " frames";
     }
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
     EXPECT_GT(storm.capture().countLit(), trailsFrom.countLit() * 3 / 2)
