@@ -70,14 +70,15 @@ configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_BINARY_DIR}/
 
 # The link goes through scripts/lib/web_link.py (a linker launcher: CMake 3.21 or later): it keeps
 # wasm-ld's map and the JavaScript files emcc read, and writes from them the notice of each part
-# the page holds, and its README.txt.
+# the page holds, and its README.txt. It runs inside the closure compiler's environment above.
 find_program(SKELVANE_PYTHON3 python3)
 if(NOT SKELVANE_PYTHON3)
   message(FATAL_ERROR "The web build needs python3 for its link")
 endif()
 set(SKELVANE_EMSCRIPTEN_COPYRIGHT /usr/share/doc/emscripten/copyright CACHE FILEPATH
   "The Debian copyright file of the emscripten that builds the page")
-set(CMAKE_CXX_LINKER_LAUNCHER ${SKELVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/lib/web_link.py
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_CXX_LINKER_LAUNCHER}
+  ${SKELVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/lib/web_link.py
   --emscripten ${EMSCRIPTEN_ROOT_PATH} --copyright ${SKELVANE_EMSCRIPTEN_COPYRIGHT}
   --freeglut ${SKELVANE_FREEGLUT_SOURCE_DIR} --source ${PROJECT_SOURCE_DIR}
   --version ${PROJECT_VERSION} --)
