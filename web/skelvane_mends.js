@@ -300,12 +300,13 @@ var SkelvaneMends = {
       if (typeof ResizeObserver != 'undefined') {
         var observer = new ResizeObserver(function(entries) {
           var entry = entries[entries.length - 1];
-          var box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
-          SkelvaneWindowSize.devicePixels = box ? [box.inlineSize, box.blockSize] : null;
+          // Quoted, as the closure compiler keeps them whatever externs it has.
+          var box = entry['devicePixelContentBoxSize'] && entry['devicePixelContentBoxSize'][0];
+          SkelvaneWindowSize.devicePixels = box ? [box['inlineSize'], box['blockSize']] : null;
           SkelvaneWindowSize.follow();
         });
         try {
-          observer.observe(canvas, {box: 'device-pixel-content-box'});
+          observer.observe(canvas, {'box': 'device-pixel-content-box'});
         } catch (e) {
           observer.observe(canvas);
         }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,11 @@ const BrowserLauncher& chromium();
 // Every engine this build tests (today only Chromium); page tests are TEST_P over these.
 std::vector<const BrowserLauncher*> browsers();
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info);
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for.
+inline void PrintTo(const BrowserLauncher* launcher, std::ostream* out)
+{
+    *out << launcher->name();
+}
 
 // Skips the test, with the engine's reason, when the engine cannot meet a page test's need.
 #define SKIP_UNLESS_ON_PAGE(launcher, need)                                       \

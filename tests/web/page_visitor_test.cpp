@@ -85,6 +85,7 @@ const std::vector<ScreenCase> screenCases{
     {"desktop_small_portrait", {600, 800, 1.0, false}, 400, false},
     {"desktop_small", {800, 600, 1.0, false}, 400, true},
     {"desktop", {1280, 1024, 1.0, false}, 400, true},
+    {"laptop_dense", {1280, 800, 2.0, false}, 400, true},
     {"desktop_dense", {1280, 1024, 1.5, false}, 400, true},
     {"monitor_4k", {3840, 2160, 1.0, false}, 400, true},
     {"monitor_4k_portrait", {2160, 3840, 1.0, false}, 400, true},
@@ -175,9 +176,7 @@ Json laidOutFor(PageRun& page, const ScreenCase& c)
 TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
 {
     // A zoom or a move to another screen after load: only the density changes, not the CSS box.
-    if (!browser().cannotOnPage("density change").empty()) {
-        GTEST_SKIP() << browser().cannotOnPage("density change");
-    }
+    SKIP_UNLESS_ON_PAGE(browser(), "density change");
     const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
     ASSERT_TRUE(page->started()) << page->failure();
     for (const double density : {2.0, 1.5, 3.0, 1.25, 1.0}) {
@@ -198,7 +197,7 @@ TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
 
 TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
 {
-    if (!browser().cannotOnPage("mobile").empty()) GTEST_SKIP() << browser().cannotOnPage("mobile");
+    SKIP_UNLESS_ON_PAGE(browser(), "mobile");
     // A window resized on a desktop, then a phone turned from portrait to landscape and back.
     const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
     ASSERT_TRUE(page->started()) << page->failure();
@@ -254,7 +253,9 @@ void expectTheSameFrames(PageRun& one, PageRun& other)
         const PageFrame b = other.captureWithCount();
         ASSERT_EQ(a.frames, b.frames);
         ASSERT_GT(a.frame.width, 0);
-        EXPECT_EQ(countDifferences(a.frame, b.frame), 0) << "after " << a.frames << " frames";
+        const FrameDifference difference = countDifferences(a.frame, b.frame);
+        EXPECT_EQ(difference.mismatch, "");
+        EXPECT_EQ(difference.pixels, 0) << "after " << a.frames << " frames";
     }
 }
 
@@ -271,7 +272,8 @@ class PageSwitches : public PageTest {};
 
 TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
 {
-    if (!browser().cannotOnPage("touch").empty()) GTEST_SKIP() << browser().cannotOnPage("touch");
+    SKIP_UNLESS_ON_PAGE(browser(), "touch");
+    SKIP_UNLESS_ON_PAGE(browser(), "mobile");
     const Screen phone{360, 740, 2.0, true};
     const std::unique_ptr<PageRun> tapped = open(phone);
     const std::unique_ptr<PageRun> keyed = open(phone);
@@ -381,11 +383,12 @@ TEST_P(PageFromAFile, SaysHowToServeItsFolder)
     ASSERT_TRUE(shown.is_array()) << page->lastError();
     const std::string words = shown[0].get<std::string>();
     const std::string folder = std::filesystem::canonical(pageFolder()).string();
-    EXPECT_NE(words.find("python3 -m http.server 8000 --bind 127.0.0.1 --directory \"" + folder +
-                         "\""),
+    // The README's command, with the folder named so that it works from any directory.
+    EXPECT_NE(words.find("python3 -m http.server --bind 127.0.0.1 --directory \"" + folder +
+                         "\" 8612"),
               std::string::npos)
         << words;
-    EXPECT_NE(words.find("http://127.0.0.1:8000/"), std::string::npos) << words;
+    EXPECT_NE(words.find("open http://127.0.0.1:8612/"), std::string::npos) << words;
     EXPECT_EQ(shown[1], false) << "no black square that will never draw";
     EXPECT_EQ(page->standardOutput(), "") << "the program did not start";
 }
@@ -403,10 +406,7 @@ TEST_P(PageFromAFile, TheServedPageLinksToItsReadme)
     ASSERT_TRUE(link.is_array()) << "no link to README.txt: " << page->lastError();
     EXPECT_EQ(link[0], true) << "beside the page";
     EXPECT_EQ(link[1], true) << "shown";
-    // The page folder holds README.txt once the notices are made; until then there is no file.
-    if (std::filesystem::exists(pageFolder() + "/README.txt")) {
-        EXPECT_EQ(link[2], 200);
-    }
+    EXPECT_EQ(link[2], 200) << "README.txt is not beside the page";
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageFromAFile, testing::ValuesIn(browsers()), browserName);
