@@ -490,7 +490,7 @@ bool PageRun::setScreen(const Screen& screen)
             const Json sees = evaluate(seen.str());
             return sees.is_boolean() && sees.get<bool>();
         },
-        startSeconds, 0.02);
+        startSeconds * patience(), 0.02);
 }
 
 bool PageRun::tap(const std::string& selector)
@@ -516,8 +516,8 @@ bool PageRun::tap(const std::string& selector)
         return false;
     }
     const Json clicked = evaluate(
-        "Promise.race([window.__skelvaneTapped,"
-        " new Promise(r => setTimeout(() => r(false), 10000))])");
+        "Promise.race([window.__skelvaneTapped, new Promise(r => setTimeout(() => r(false), " +
+        std::to_string(static_cast<int>(startSeconds * patience() * 1000)) + "))])");
     return clicked.is_boolean() && clicked.get<bool>();
 }
 

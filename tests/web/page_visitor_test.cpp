@@ -22,8 +22,8 @@ namespace {
 constexpr double leastTarget = 44.0;
 // The canvas's largest side, in CSS pixels: the program's window.
 constexpr double largestSide = facts::windowWidth;
-// How long a page may take to see a new screen and reshape, on two busy cores.
-constexpr double followSeconds = 60.0;
+// How long a page may take to see a new screen and reshape, times the run's patience.
+constexpr double followSeconds = 15.0;
 
 // The switch of a key: the page's button that sends it.
 std::string switchOf(char key) { return std::string("button[data-key=\"") + key + "\"]"; }
@@ -169,7 +169,7 @@ Json laidOutFor(PageRun& page, const ScreenCase& c)
             return shown.is_object() && shown["buffer"] == Json::array({pixels, pixels}) &&
                    shown["glViewport"] == Json::array({0, 0, pixels, pixels});
         },
-        followSeconds, 0.05);
+        followSeconds * page.patience(), 0.05);
     return shown;
 }
 
@@ -184,6 +184,8 @@ TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
         const ScreenCase c{"", {1280, 1024, density, false}, 400, true};
         ASSERT_TRUE(page->setScreen(c.screen));
         expectLaidOutFor(laidOutFor(*page, c), c);
+        // The next density would only wait as long again for what did not follow this one.
+        if (HasFailure()) return;
         // Drawn whole at the new size: the core in the middle of the buffer, as the reshape
         // handler sets the camera for it.
         page->step(1);
@@ -213,6 +215,7 @@ TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(page->setScreen(c.screen));
         expectLaidOutFor(laidOutFor(*page, c), c);
+        if (HasFailure()) return;
     }
     EXPECT_EQ(page->standardError(), "");
 }
