@@ -89,7 +89,8 @@ std::string fileAddress(const std::string& path)
     constexpr const char* hex = "0123456789ABCDEF";
     for (const char c : path) {
         const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 || std::string_view("/-._~").find(c) != std::string_view::npos) {
+        if (std::isalnum(byte) != 0 ||
+            std::string_view("/-._~").find(c) != std::string_view::npos) {
             address += c;
         } else {
             address += '%';
@@ -120,7 +121,10 @@ std::string screensFlag()
 }
 
 // A JavaScript string literal holding this text.
-std::string quoted(const std::string& text) { return Json(text).dump(); }
+std::string quoted(const std::string& text)
+{
+    return Json(text).dump();
+}
 
 }  // namespace
 
@@ -498,19 +502,23 @@ bool PageRun::tap(const std::string& selector)
     if (browser_ == nullptr) return false;
     // The click a tap makes comes after the touch has ended, and only if the page lets it.
     const Json centre = evaluate(
-        "(() => { const e = document.querySelector(" + quoted(selector) + ");"
+        "(() => { const e = document.querySelector(" + quoted(selector) +
+        ");"
         " if (!e) return null; e.scrollIntoView({block: 'center', inline: 'center'});"
-        " window.__skelvaneTapped = new Promise(r => window.addEventListener('click', () => r(true),"
+        " window.__skelvaneTapped = new Promise(r => window.addEventListener('click', () => "
+        "r(true),"
         " {capture: true, once: true}));"
         " const b = e.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];"
         " })()");
     if (!centre.is_array()) return false;
     const Json point{{"x", centre[0]}, {"y", centre[1]}, {"id", 1}};
-    if (browser_->call("Input.dispatchTouchEvent",
-                       {{"type", "touchStart"}, {"touchPoints", Json::array({point})}}, session_)
+    if (browser_
+            ->call("Input.dispatchTouchEvent",
+                   {{"type", "touchStart"}, {"touchPoints", Json::array({point})}}, session_)
             .is_null() ||
-        browser_->call("Input.dispatchTouchEvent",
-                       {{"type", "touchEnd"}, {"touchPoints", Json::array()}}, session_)
+        browser_
+            ->call("Input.dispatchTouchEvent",
+                   {{"type", "touchEnd"}, {"touchPoints", Json::array()}}, session_)
             .is_null()) {
         lastError_ = browser_->lastError();
         return false;

@@ -26,7 +26,10 @@ constexpr double largestSide = facts::windowWidth;
 constexpr double followSeconds = 15.0;
 
 // The switch of a key: the page's button that sends it.
-std::string switchOf(char key) { return std::string("button[data-key=\"") + key + "\"]"; }
+std::string switchOf(char key)
+{
+    return std::string("button[data-key=\"") + key + "\"]";
+}
 
 class PageTest : public testing::TestWithParam<const BrowserLauncher*> {
 protected:
@@ -70,8 +73,8 @@ const char* const measureLayout = R"js((() => {
 struct ScreenCase {
     const char* name;
     Screen screen;
-    double side;    // of the canvas, in CSS pixels
-    bool beside;    // the texts beside the canvas, else below it
+    double side;  // of the canvas, in CSS pixels
+    bool beside;  // the texts beside the canvas, else below it
 };
 
 // Every screen a visitor may come with, portrait and landscape: where a 400 x 400 window does
@@ -387,9 +390,9 @@ TEST_P(PageFromAFile, SaysHowToServeItsFolder)
     const std::string words = shown[0].get<std::string>();
     const std::string folder = std::filesystem::canonical(pageFolder()).string();
     // The README's command, with the folder named so that it works from any directory.
-    EXPECT_NE(words.find("python3 -m http.server --bind 127.0.0.1 --directory \"" + folder +
-                         "\" 8612"),
-              std::string::npos)
+    EXPECT_NE(
+        words.find("python3 -m http.server --bind 127.0.0.1 --directory \"" + folder + "\" 8612"),
+        std::string::npos)
         << words;
     EXPECT_NE(words.find("open http://127.0.0.1:8612/"), std::string::npos) << words;
     EXPECT_EQ(shown[1], false) << "no black square that will never draw";
@@ -404,8 +407,8 @@ TEST_P(PageFromAFile, TheServedPageLinksToItsReadme)
         "(async () => { const a = Array.from(document.links).find(l =>"
         " new URL(l.href).pathname.endsWith('/README.txt'));"
         " if (!a) return null; const r = await fetch(a.href);"
-        " return [new URL(a.href, location.href).href === new URL('README.txt', location.href).href,"
-        " a.getClientRects().length > 0, r.status]; })()");
+        " const beside = new URL('README.txt', location.href).href;"
+        " return [a.href === beside, a.getClientRects().length > 0, r.status]; })()");
     ASSERT_TRUE(link.is_array()) << "no link to README.txt: " << page->lastError();
     EXPECT_EQ(link[0], true) << "beside the page";
     EXPECT_EQ(link[1], true) << "shown";
