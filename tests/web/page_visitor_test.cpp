@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -33,9 +34,9 @@ std::string switchOf(char key)
 
 class PageTest : public testing::TestWithParam<const BrowserLauncher*> {
 protected:
-    const BrowserLauncher& browser() const { return *GetParam(); }
+    static const BrowserLauncher& browser() { return *GetParam(); }
 
-    std::unique_ptr<PageRun> open(std::optional<Screen> screen, bool stepped = true)
+    static std::unique_ptr<PageRun> open(std::optional<Screen> screen, bool stepped = true)
     {
         PageOptions options;
         options.steppedFrames = stepped;
@@ -238,7 +239,7 @@ void expectSwitchesShown(PageRun& page, const facts::Switches& on)
 {
     const Json shown = switchesShown(page);
     ASSERT_TRUE(shown.is_array() && shown.size() == facts::switchKeys.size()) << shown.dump();
-    const bool states[] = {on.colourClearing, on.depthClearing, on.chaos};
+    const std::array<bool, 3> states{on.colourClearing, on.depthClearing, on.chaos};
     for (std::size_t i = 0; i < facts::switchKeys.size(); ++i) {
         const facts::SwitchKey& k = facts::switchKeys[i];
         const std::string label = shown[i][0].get<std::string>();
