@@ -63,6 +63,12 @@ const char* const measureLayout = R"js((() => {
     texts: texts.map(e => ({box: box(e), shownText: e.innerText, text: e.textContent,
                             clipped: e.scrollWidth > e.clientWidth})),
     switches: Array.from(document.querySelectorAll('button[aria-pressed]')).map(box),
+    // What a visitor can scroll: the root's overflow, or the body's where the root leaves it
+    // visible (a script's scrollTo moves even a page that hides its overflow).
+    viewportOverflow: (() => {
+      const own = getComputedStyle(root).overflowY;
+      return own !== 'visible' ? own : getComputedStyle(document.body).overflowY;
+    })(),
   };
   // Scrolled as far as the page goes, the end of the texts is on screen.
   scrollTo(0, root.scrollHeight);
@@ -128,6 +134,8 @@ void expectLaidOutFor(const Json& shown, const ScreenCase& c)
     EXPECT_LE(words["right"].get<double>(), width) << "the texts are cut at the right";
     EXPECT_LE(shown["textsEndAtTheBottom"].get<double>(), height)
         << "the end of the texts cannot be scrolled to";
+    EXPECT_NE(shown["viewportOverflow"], "hidden") << "the page cannot be scrolled";
+    EXPECT_NE(shown["viewportOverflow"], "clip") << "the page cannot be scrolled";
     if (c.beside) {
         EXPECT_GE(words["left"].get<double>(), canvas["right"].get<double>()) << "beside";
         EXPECT_LT(words["top"].get<double>(), canvas["bottom"].get<double>()) << "beside";
