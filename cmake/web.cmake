@@ -55,8 +55,8 @@ set(skelvane_closure_wrapper ${PROJECT_SOURCE_DIR}/web/closure/closure-compiler)
 target_link_options(skelvane_web_glut INTERFACE --closure 1)
 set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS
   ${skelvane_closure_wrapper})
-# emcc takes its closure compiler from its environment only.
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env
+# emcc takes its closure compiler from its environment only: the link's launcher below sets it.
+set(skelvane_closure_environment ${CMAKE_COMMAND} -E env
   "EM_CLOSURE_COMPILER=${skelvane_closure_wrapper}"
   "SKELVANE_CLOSURE_COMPILER=${SKELVANE_CLOSURE_COMPILER}")
 set(skelvane_glut skelvane_web_glut)
@@ -70,14 +70,14 @@ configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_BINARY_DIR}/
 
 # The link goes through scripts/lib/web_link.py (a linker launcher: CMake 3.21 or later): it keeps
 # wasm-ld's map and the JavaScript files emcc read, and writes from them the notice of each part
-# the page holds, and its README.txt. It runs inside the closure compiler's environment above.
+# the page holds, and its README.txt.
 find_program(SKELVANE_PYTHON3 python3)
 if(NOT SKELVANE_PYTHON3)
   message(FATAL_ERROR "The web build needs python3 for its link")
 endif()
 set(SKELVANE_EMSCRIPTEN_COPYRIGHT /usr/share/doc/emscripten/copyright CACHE FILEPATH
   "The Debian copyright file of the emscripten that builds the page")
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_CXX_LINKER_LAUNCHER}
+set(CMAKE_CXX_LINKER_LAUNCHER ${skelvane_closure_environment}
   ${SKELVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/lib/web_link.py
   --emscripten ${EMSCRIPTEN_ROOT_PATH} --copyright ${SKELVANE_EMSCRIPTEN_COPYRIGHT}
   --freeglut ${SKELVANE_FREEGLUT_SOURCE_DIR} --source ${PROJECT_SOURCE_DIR}

@@ -117,7 +117,11 @@ bool measureRunning(const Engine& engine, PageFigures& figures)
         return false;
     }
     const int countedFrom = page->frameCount();
-    page->waitForNewFrames(countedFrames, 120.0);
+    if (page->waitForNewFrames(countedFrames, 120.0) < countedFrames) {
+        std::fprintf(stderr, "page_bench: the page drew fewer than %d frames while counted\n",
+                     countedFrames);
+        return false;
+    }
     figures.calls = takeWebGLCalls(*page);
     figures.callFrames = page->frameCount() - countedFrom;
 
