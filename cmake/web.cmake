@@ -65,16 +65,23 @@ set(skelvane_glut skelvane_web_glut)
 add_library(OpenGL::GL INTERFACE IMPORTED)
 add_library(OpenGL::GLU INTERFACE IMPORTED)
 
-# The page beside skelvane.js and skelvane.wasm, so the build folder can be served as it is.
-configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_BINARY_DIR}/index.html COPYONLY)
+# The page beside skelvane.js and skelvane.wasm, so the build folder can be served as it is:
+# without its comments and with its script compiled (scripts/lib/web_page.py).
+find_program(SKELVANE_PYTHON3 python3)
+if(NOT SKELVANE_PYTHON3)
+  message(FATAL_ERROR "The web build needs python3 for its page and its link")
+endif()
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/index.html
+  COMMAND ${SKELVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/lib/web_page.py
+    ${SKELVANE_CLOSURE_COMPILER} ${PROJECT_SOURCE_DIR}/web/index.html
+    ${CMAKE_CURRENT_BINARY_DIR}/index.html
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/scripts/lib/web_page.py
+  VERBATIM)
+add_custom_target(skelvane_web_page ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/index.html)
 
 # The link goes through scripts/lib/web_link.py (a linker launcher: CMake 3.21 or later): it keeps
 # wasm-ld's map and the JavaScript files emcc read, and writes from them the notice of each part
 # the page holds, and its README.txt.
-find_program(SKELVANE_PYTHON3 python3)
-if(NOT SKELVANE_PYTHON3)
-  message(FATAL_ERROR "The web build needs python3 for its link")
-endif()
 set(SKELVANE_EMSCRIPTEN_COPYRIGHT /usr/share/doc/emscripten/copyright CACHE FILEPATH
   "The Debian copyright file of the emscripten that builds the page")
 set(CMAKE_CXX_LINKER_LAUNCHER ${skelvane_closure_environment}
