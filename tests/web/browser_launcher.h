@@ -24,7 +24,7 @@ struct Screen {
 struct PageOptions {
     // Animation frames run only when the test steps them, exactly as many as it asks for.
     bool steppedFrames = false;
-    std::vector<std::string> browserFlags;  // such as --disable-gpu
+    std::vector<std::string> browserFlags;  // such as --disable-webgl
     std::string folder;                     // the page's files, if not pageFolder()'s
     std::optional<Screen> screen;           // the screen it opens on, if not the desktop's
     bool webgl = true;                      // false: a browser without WebGL
