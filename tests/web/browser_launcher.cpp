@@ -1,10 +1,14 @@
 #include "web/browser_launcher.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "harness/files.h"
@@ -16,9 +20,13 @@ namespace {
 constexpr const char* serveCommandOfThePage = SKELVANE_WEB_SERVE_COMMAND;
 
 // How long a page may take to load and show its first frame on a busy machine.
-constexpr double startSeconds = 60.0;
+constexpr double startSeconds = 120.0;
 // How long one script in the page may run: stepping frames is slow on two busy cores.
 constexpr double evaluateSeconds = 300.0;
+// How long a changed screen may take to reach the page.
+constexpr double screenSeconds = 10.0;
+// The probe's name in a copy of the page that runs it first.
+constexpr const char* probeFile = "skelvane_probe.js";
 
 std::string probeScript(bool stepped)
 {
@@ -37,17 +45,11 @@ constexpr std::array<std::string_view, 2> emscriptenSays{
     "supports",
 };
 
-// What the page's own words are not: emscripten's warnings above, and the notes SwiftShader,
-// the software renderer behind Chromium's WebGL here, makes on its own speed as it draws.
-bool saidByTheTools(const ConsoleMessage& message)
+// What the page's own words are not: emscripten's warnings above.
+bool saidByTheTools(const std::string& source, const std::string& text)
 {
-    if (message.source == "console.warning") {
-        for (const std::string_view said : emscriptenSays) {
-            if (message.text == said) return true;
-        }
-    }
-    return message.source == "log.rendering.warning" &&
-           message.text.find("GL Driver Message (OpenGL, Performance") != std::string::npos;
+    return source == "console.warning" &&
+           std::find(emscriptenSays.begin(), emscriptenSays.end(), text) != emscriptenSays.end();
 }
 
 std::string fromBase64(const std::string& text)
@@ -75,6 +77,35 @@ std::string fromBase64(const std::string& text)
     return bytes;
 }
 
+Json asJson(const Screen& screen)
+{
+    return {{"width", screen.width},
+            {"height", screen.height},
+            {"devicePixelRatio", screen.devicePixelRatio},
+            {"mobile", screen.mobile}};
+}
+
+struct EngineFacts {
+    const char* name;        // also the instantiations' suffix
+    const char* driverName;  // what page_driver.js calls it
+    const char* executable;
+    // WebDriver cannot add a script before the page's own: the page is served with it first.
+    bool probeInThePage;
+};
+
+EngineFacts factsOf(Engine engine)
+{
+    switch (engine) {
+    case Engine::firefox:
+        return {"Firefox", "firefox", FIREFOX_EXECUTABLE, false};
+    case Engine::webkit:
+        return {"WebKit", "webkit", WEBKIT_MINIBROWSER, true};
+    case Engine::chromium:
+        break;
+    }
+    return {"Chromium", "chromium", CHROMIUM_EXECUTABLE, false};
+}
+
 }  // namespace
 
 std::string pageFolder()
@@ -84,71 +115,85 @@ std::string pageFolder()
     return chosen != nullptr && *chosen != '\0' ? chosen : SKELVANE_WEB_PAGE_DIR;
 }
 
-PageRun::PageRun(const PageOptions& options)
+PageRun::PageRun(const BrowserLauncher& engine, const PageOptions& options) : engine_(engine)
 {
     stepped_ = options.steppedFrames;
     if (!open(options) && failure_.empty()) failure_ = "the page did not start";
 }
 
+PageRun::PageRun(const PageOptions& options) : PageRun(chromium(), options) {}
+
 PageRun::~PageRun()
 {
     // The browser first, so that it stops asking before its server goes.
-    browser_.reset();
+    driver_.reset();
     server_.reset();
+}
+
+std::string PageRun::copyWithTheProbeFirst(const std::string& folder)
+{
+    const std::string copy = folder_.file("page");
+    std::error_code failed;
+    std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive, failed);
+    if (failed) return {};
+    std::ofstream(folder_.file("page/") + probeFile, std::ios::binary) << probeScript(stepped_);
+    std::string page = readFile(copy + "/index.html");
+    // First in the head, so that it runs before anything of the page's own.
+    const std::size_t head = page.find("<head>");
+    const std::size_t at = head == std::string::npos ? 0 : head + std::string("<head>").size();
+    page.insert(at, std::string("<script src=\"") + probeFile + "\"></script>");
+    std::ofstream(copy + "/index.html", std::ios::binary | std::ios::trunc) << page;
+    return copy;
 }
 
 bool PageRun::open(const PageOptions& options)
 {
+    if (folder_.path().empty()) {
+        failure_ = "no folder for the run";
+        return false;
+    }
+    const EngineFacts facts = factsOf(engine_.engine());
     // The serve command serves the configured folder only.
-    const std::string folder = options.folder.empty() ? pageFolder() : options.folder;
-    const std::string serveCommand =
+    std::string folder = options.folder.empty() ? pageFolder() : options.folder;
+    std::string serveCommand =
         folder == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
+    if (facts.probeInThePage) {
+        folder = copyWithTheProbeFirst(folder);
+        serveCommand.clear();
+        if (folder.empty()) {
+            failure_ = "cannot copy the page for " + engine_.name();
+            return false;
+        }
+    }
     server_ = std::make_unique<PageServer>(folder, serveCommand);
     if (!server_->ready()) {
         failure_ = server_->failure();
         return false;
     }
-    browser_ = std::make_unique<DevToolsBrowser>(BrowserFlags{options.browserFlags});
-    if (!browser_->ready()) {
-        failure_ = browser_->failure();
+    driver_ = std::make_unique<PageDriver>(folder_.path());
+    if (!driver_->ready()) {
+        failure_ = driver_->failure();
         return false;
     }
-    page_ = browser_->openPage();
-    session_ = page_.session;
-    if (session_.empty()) {
-        failure_ = "no page: " + browser_->lastError();
+    const Json opened = driver_->call(
+        "open",
+        {{"engine", facts.driverName},
+         {"executable", facts.executable},
+         {"webDriver", WEBKIT_WEBDRIVER},
+         {"url", server_->address()},
+         {"probe", facts.probeInThePage ? Json() : Json(probeScript(stepped_))},
+         {"webgl", options.webgl},
+         {"screen", asJson(options.screen.value_or(desktopScreen))},
+         {"folder", folder_.path()},
+         {"asRoot", geteuid() == 0}},
+        startSeconds);
+    if (opened.is_null()) {
+        failure_ = engine_.name() + " did not open " + server_->address() + ": " +
+                   driver_->lastError() + "\n" + driver_->log();
         return false;
     }
-    for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable", "Inspector.enable"}) {
-        if (browser_->call(domain, Json::object(), session_).is_null()) {
-            failure_ = browser_->lastError();
-            return false;
-        }
-    }
-    if (browser_
-            ->call("Page.addScriptToEvaluateOnNewDocument", {{"source", probeScript(stepped_)}},
-                   session_)
-            .is_null()) {
-        failure_ = browser_->lastError();
-        return false;
-    }
-    const Json navigated =
-        browser_->call("Page.navigate", {{"url", server_->address()}}, session_, startSeconds);
-    if (navigated.is_null() || navigated.contains("errorText")) {
-        failure_ = "cannot open " + server_->address() + ": " +
-                   (navigated.is_null() ? browser_->lastError() : navigated["errorText"].dump());
-        return false;
-    }
-    const bool loaded = waitUntil(
-        [this] {
-            browser_->pumpEvents(0.05);
-            return browser_->eventCount("Page.loadEventFired") > 0 || !browser_->isRunning();
-        },
-        startSeconds, 0.0);
-    if (!loaded || !browser_->isRunning()) {
-        failure_ = "the page did not load from " + server_->address();
-        return false;
-    }
+    version_ = opened.value("version", std::string());
+    if (opened.value("pid", 0) > 0) driver_->alsoEnd(opened["pid"].get<pid_t>());
     // Started: drawing frames, or in a stepped page, waiting for its first one.
     const std::string drawing = stepped_
                                     ? "__skelvaneProbe.waiting() > 0"
@@ -161,8 +206,7 @@ bool PageRun::open(const PageOptions& options)
             const Json ready = evaluate(drawing);
             const Json refused = evaluate(denied);
             return (ready.is_boolean() && ready.get<bool>()) ||
-                   (refused.is_boolean() && refused.get<bool>()) || !browser_->isRunning() ||
-                   browser_->pageCrashed();
+                   (refused.is_boolean() && refused.get<bool>()) || !driver_->isRunning();
         },
         startSeconds, 0.02);
     const Json ready = evaluate(drawing);
@@ -179,27 +223,13 @@ bool PageRun::open(const PageOptions& options)
 Json PageRun::evaluate(const std::string& expression)
 {
     lastError_.clear();
-    if (browser_ == nullptr || session_.empty()) {
+    if (driver_ == nullptr || !driver_->ready()) {
         lastError_ = "no page";
         return nullptr;
     }
-    const Json result = browser_->call(
-        "Runtime.evaluate",
-        {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_,
-        evaluateSeconds);
-    if (result.is_null()) {
-        lastError_ = browser_->lastError();
-        return nullptr;
-    }
-    if (result.contains("exceptionDetails")) {
-        const Json& details = result["exceptionDetails"];
-        lastError_ = expression + ": " +
-                     (details.contains("exception")
-                          ? details["exception"].value("description", details.value("text", ""))
-                          : details.value("text", std::string("raised")));
-        return nullptr;
-    }
-    return result["result"].value("value", Json());
+    const Json value = driver_->call("evaluate", {{"expression", expression}}, evaluateSeconds);
+    if (value.is_null()) lastError_ = driver_->lastError();
+    return value;
 }
 
 bool PageRun::anyWindowExists()
@@ -214,25 +244,34 @@ bool PageRun::waitUntilBlockedWritingOutput(double /*timeoutSeconds*/)
     return false;
 }
 
+std::vector<std::pair<std::string, std::string>> PageRun::consoleMessages()
+{
+    std::vector<std::pair<std::string, std::string>> messages;
+    if (driver_ == nullptr || !driver_->ready()) return messages;
+    const Json said = driver_->call("console");
+    if (!said.is_array()) return messages;
+    for (const Json& message : said) {
+        messages.emplace_back(message.value("source", std::string()),
+                              message.value("text", std::string()));
+    }
+    return messages;
+}
+
 std::string PageRun::standardOutput()
 {
-    if (browser_ == nullptr) return {};
-    browser_->pumpEvents(0.0);
     std::string output;
-    for (const ConsoleMessage& message : browser_->console()) {
-        if (message.source == "console.log") output += message.text + "\n";
+    for (const auto& [source, text] : consoleMessages()) {
+        if (source == "console.log") output += text + "\n";
     }
     return output;
 }
 
 std::string PageRun::standardError()
 {
-    if (browser_ == nullptr) return {};
-    browser_->pumpEvents(0.0);
     std::string errors;
-    for (const ConsoleMessage& message : browser_->console()) {
-        if (message.source != "console.log" && !saidByTheTools(message)) {
-            errors += message.source + ": " + message.text + "\n";
+    for (const auto& [source, text] : consoleMessages()) {
+        if (source != "console.log" && !saidByTheTools(source, text)) {
+            errors += source + ": " + text + "\n";
         }
     }
     return errors;
@@ -310,27 +349,55 @@ PageFrame PageRun::captureWithCount()
 void PageRun::press(const std::string& key, const std::string& code, int keyCode,
                     const std::string& text, Modifiers held)
 {
-    if (browser_ == nullptr) return;
-    const int modifiers = (held.alt ? 1 : 0) | (held.shift ? 8 : 0);
-    Json down{{"type", text.empty() ? "rawKeyDown" : "keyDown"},
-              {"key", key},
-              {"code", code},
-              {"windowsVirtualKeyCode", keyCode},
-              {"nativeVirtualKeyCode", keyCode},
-              {"modifiers", modifiers}};
-    if (!text.empty()) {
-        down["text"] = text;
-        down["unmodifiedText"] = text;
+    if (driver_ == nullptr || !driver_->ready()) return;
+    if (driver_->call("press", {{"key", key},
+                                {"code", code},
+                                {"keyCode", keyCode},
+                                {"text", text},
+                                {"shift", held.shift},
+                                {"alt", held.alt}})
+            .is_null()) {
+        lastError_ = driver_->lastError();
     }
-    browser_->call("Input.dispatchKeyEvent", down, session_);
-    browser_->call("Input.dispatchKeyEvent",
-                   {{"type", "keyUp"},
-                    {"key", key},
-                    {"code", code},
-                    {"windowsVirtualKeyCode", keyCode},
-                    {"nativeVirtualKeyCode", keyCode},
-                    {"modifiers", modifiers}},
-                   session_);
+}
+
+bool PageRun::setScreen(const Screen& screen)
+{
+    lastError_.clear();
+    if (driver_ == nullptr || !driver_->ready()) return false;
+    if (driver_->call("setScreen", {{"screen", asJson(screen)}}).is_null()) {
+        lastError_ = driver_->lastError();
+        return false;
+    }
+    const std::string seen = "innerWidth === " + std::to_string(screen.width) +
+                             " && innerHeight === " + std::to_string(screen.height) +
+                             " && devicePixelRatio === " + Json(screen.devicePixelRatio).dump();
+    return waitUntil(
+        [&] {
+            const Json sees = evaluate(seen);
+            return sees.is_boolean() && sees.get<bool>();
+        },
+        screenSeconds, 0.02);
+}
+
+bool PageRun::tap(const std::string& selector)
+{
+    lastError_.clear();
+    if (driver_ == nullptr || !driver_->ready()) return false;
+    const Json tapped = driver_->call("tap", {{"selector", selector}});
+    if (tapped.is_null()) lastError_ = driver_->lastError();
+    return tapped.is_boolean() && tapped.get<bool>();
+}
+
+std::optional<double> PageRun::javaScriptHeap()
+{
+    if (driver_ == nullptr || !driver_->ready()) return std::nullopt;
+    const Json heap = driver_->call("javaScriptHeap", Json::object(), evaluateSeconds);
+    if (!heap.is_number()) {
+        lastError_ = driver_->lastError();
+        return std::nullopt;
+    }
+    return heap.get<double>();
 }
 
 void PageRun::typeCharacter(char character)
@@ -382,31 +449,18 @@ bool PageRun::resize(Size /*size*/)
 
 bool PageRun::isRunning()
 {
-    if (browser_ == nullptr || closed_ || !browser_->isRunning() || browser_->pageCrashed()) {
-        return false;
-    }
-    // A tab closed under the test (Alt+F4 closes it) takes its session along.
-    return !browser_->call("Runtime.evaluate", {{"expression", "1"}}, session_, 10.0).is_null();
+    if (driver_ == nullptr || closed_ || !driver_->isRunning()) return false;
+    const Json running = driver_->call("isRunning", Json::object(), 15.0);
+    return running.is_boolean() && running.get<bool>();
 }
 
 ExitStatus PageRun::close()
 {
     if (!isRunning()) return closed_ ? ExitStatus::exitedWith(0) : ExitStatus::killedBy(SIGKILL);
     const bool raised = standardError().find("exception") != std::string::npos;
-    const Json closedTarget =
-        browser_->call("Target.closeTarget", {{"targetId", page_.target}}, {}, 10.0);
-    const bool gone = waitUntil(
-        [this] {
-            const Json targets = browser_->call("Target.getTargets");
-            if (targets.is_null()) return true;
-            const Json& open = targets["targetInfos"];
-            return std::none_of(open.begin(), open.end(), [this](const Json& target) {
-                return target.value("targetId", std::string()) == page_.target;
-            });
-        },
-        10.0, 0.02);
-    closed_ = gone;
-    if (closedTarget.is_null() || !gone || browser_->pageCrashed() || raised) {
+    const Json closedPage = driver_->call("closePage", Json::object(), 20.0);
+    closed_ = closedPage.is_object() && closedPage.value("closed", false);
+    if (!closed_ || closedPage.value("crashed", false) || raised) {
         return ExitStatus::killedBy(SIGKILL);
     }
     return ExitStatus::exitedWith(0);
@@ -416,6 +470,11 @@ ExitStatus PageRun::waitForExit()
 {
     // A page never ends of itself; it only ends when its tab is closed.
     return isRunning() ? ExitStatus{} : ExitStatus::exitedWith(0);
+}
+
+std::string BrowserLauncher::name() const
+{
+    return factsOf(engine_).name;
 }
 
 std::string BrowserLauncher::cannot(Need need) const
@@ -434,13 +493,66 @@ std::string BrowserLauncher::cannot(Need need) const
     return {};
 }
 
+std::string BrowserLauncher::cannotOnPage(const std::string& need) const
+{
+    if (need == "touch") {
+        return engine_ == Engine::webkit ? "WebKitGTK's WebDriver has no touch input" : "";
+    }
+    if (need == "density change") {
+        return engine_ == Engine::webkit ? "WebKitGTK's WebDriver cannot emulate another density"
+                                         : "";
+    }
+    if (need == "mobile") {
+        return engine_ == Engine::chromium ? "" : name() + " cannot emulate a phone's viewport";
+    }
+    if (need == "JavaScript heap") {
+        return engine_ == Engine::chromium
+                   ? ""
+                   : "only Chromium's protocol collects garbage and tells the heap's size";
+    }
+    return "no need called \"" + need + "\" is known";
+}
+
 std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) const
 {
-    return std::make_unique<PageRun>(PageOptions{});
+    return open(PageOptions{});
+}
+
+std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
+{
+    return std::make_unique<PageRun>(*this, options);
 }
 
 const BrowserLauncher& chromium()
 {
-    static const BrowserLauncher launcher;
+    static const BrowserLauncher launcher(Engine::chromium);
     return launcher;
+}
+
+const BrowserLauncher& firefox()
+{
+    static const BrowserLauncher launcher(Engine::firefox);
+    return launcher;
+}
+
+const BrowserLauncher& webkit()
+{
+    static const BrowserLauncher launcher(Engine::webkit);
+    return launcher;
+}
+
+std::vector<const BrowserLauncher*> browsers()
+{
+    return {&chromium(), &firefox(), &webkit()};
+}
+
+std::vector<const Launcher*> browsersAsLaunchers()
+{
+    const std::vector<const BrowserLauncher*> engines = browsers();
+    return {engines.begin(), engines.end()};
+}
+
+std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info)
+{
+    return info.param->name();
 }

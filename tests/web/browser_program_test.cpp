@@ -1,5 +1,5 @@
-// The behaviour every way of running the program is held to, for the page in Chromium, under the
-// browser's own animation frames.
+// The behaviour every way of running the program is held to, for the page in each browser engine,
+// under the browser's own animation frames.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,9 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Web, ProgramStart, testing::Values(&chromium()), launcherName);
-INSTANTIATE_TEST_SUITE_P(Web, ProgramKeys, testing::Values(&chromium()), launcherName);
+INSTANTIATE_TEST_SUITE_P(Web, ProgramStart, testing::ValuesIn(browsersAsLaunchers()),
+                         launcherName);
+INSTANTIATE_TEST_SUITE_P(Web, ProgramKeys, testing::ValuesIn(browsersAsLaunchers()),
+                         launcherName);
 
 }  // namespace

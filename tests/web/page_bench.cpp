@@ -45,9 +45,8 @@ int measure()
         " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "
         "gl.getParameter(gl.RENDERER);"
         " })()");
-    const Json browser = page.evaluate("navigator.userAgent.match(/Chrome\\/[0-9.]+/)[0]");
     std::printf("| the page in %s, 400 x 400 | %9.3f ms | %9.0f |          |\n",
-                browser.is_string() ? browser.get<std::string>().c_str() : "Chromium", median,
+                page.browserVersion().c_str(), median,
                 (framesAfter - framesBefore) / seconds);
     std::printf(
         "\nThe page: %d frames shown in %.1f s; the time is the median of %zu passes of the "

@@ -12,8 +12,30 @@
     memory: null,
     titles: [],
     errors: [],
+    console: [],  // for an engine whose driver cannot read the console: {source, text}
   };
   Object.defineProperty(window, '__skelvaneProbe', {value: probe});
+
+  // The console as the tests name its lines, and every error raised or load failed.
+  const describe = (value) => typeof value === 'string' ? value : String(value);
+  for (const [method, source] of [['log', 'console.log'], ['info', 'console.info'],
+                                  ['warn', 'console.warning'], ['error', 'console.error'],
+                                  ['debug', 'console.debug']]) {
+    const real = console[method];
+    console[method] = function () {
+      probe.console.push({source: source, text: Array.from(arguments, describe).join(' ')});
+      return real.apply(this, arguments);
+    };
+  }
+  window.addEventListener('error', (event) => {
+    const failedLoad = event.target && event.target !== window;
+    probe.console.push(failedLoad
+      ? {source: 'network', text: String(event.target.src || event.target.href || event.target)}
+      : {source: 'exception', text: String(event.message)});
+  }, true);
+  window.addEventListener('unhandledrejection', (event) => {
+    probe.console.push({source: 'exception', text: String(event.reason && event.reason.stack || event.reason)});
+  });
 
   const realGetContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {
