@@ -11,9 +11,12 @@ headless_packages=(xvfb xauth x11-utils imagemagick)
 package_packages=(dpkg-dev build-essential debhelper file lintian)
 test_packages=(libgtest-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth valgrind apitrace
     "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy shellcheck)
-# The web suites drive Debian's Chromium over its debugging pipe and read its JSON with
-# nlohmann-json; the page is served by Debian's python3 (scripts/serve-web).
-browser_packages=(chromium nlohmann-json3-dev python3)
+# The web suites open the page in three engines: Chromium and Firefox ESR, driven by puppeteer-core
+# under Debian's Node, and WebKitGTK through its WebDriver (whose MiniBrowser libwebkit2gtk-4.1-0
+# holds); they read the driver's JSON with nlohmann-json; the page is served by Debian's python3
+# (scripts/serve-web). npm, which installs puppeteer-core, comes with install_web_driver.
+browser_packages=(chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 nodejs
+    nlohmann-json3-dev python3)
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
 ensure_packages() {

@@ -13,6 +13,10 @@ web_build=$repo_root/build/web-build
 # The files a host serves: nothing else is needed.
 web_files=(index.html skelvane.js skelvane.wasm)
 
+# The web tests' page driver: its package files, and where npm ci installs puppeteer-core.
+web_driver_source=$repo_root/tests/web/driver
+web_driver=$repo_root/build/web-driver
+
 # emcc's JavaScript optimiser needs Debian's acorn, which a node from elsewhere does not look for.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 
@@ -51,4 +55,21 @@ package_web() {
     local zip_file=$out/skelvane-$version-web.zip
     make_reproducible_zip "$page" "$zip_file"
     echo "$zip_file"
+}
+
+# Installs the page driver's Node packages (puppeteer-core, pinned by its lock file) with npm ci
+# into $web_driver/node_modules, where the web tests look; again only when the lock file changed.
+# No browser is downloaded: puppeteer-core fetches none, and PUPPETEER_SKIP_DOWNLOAD says so too.
+install_web_driver() {
+    # A Node from elsewhere brings its own npm, which Debian's npm package would conflict with.
+    command -v npm >/dev/null || ensure_packages npm
+    mkdir -p "$web_driver"
+    if [ -f "$web_driver/node_modules/.package-lock.json" ] &&
+        cmp -s "$web_driver_source/package-lock.json" "$web_driver/package-lock.json"; then
+        return 0
+    fi
+    install -m 644 "$web_driver_source/package.json" "$web_driver_source/package-lock.json" \
+        "$web_driver/"
+    (cd "$web_driver" && PUPPETEER_SKIP_DOWNLOAD=1 logged "$web_driver/npm.log" \
+        npm ci --no-audit --no-fund --ignore-scripts)
 }

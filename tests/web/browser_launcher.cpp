@@ -45,11 +45,14 @@ constexpr std::array<std::string_view, 2> emscriptenSays{
     "supports",
 };
 
-// What the page's own words are not: emscripten's warnings above.
+// What the page's own words are not: emscripten's warnings above, and the notes ANGLE on
+// SwiftShader, behind Chromium's WebGL here, makes on its own speed as it draws (puppeteer hands
+// them on as the page's warnings).
 bool saidByTheTools(const std::string& source, const std::string& text)
 {
-    return source == "console.warning" &&
-           std::find(emscriptenSays.begin(), emscriptenSays.end(), text) != emscriptenSays.end();
+    if (source != "console.warning") return false;
+    return std::find(emscriptenSays.begin(), emscriptenSays.end(), text) != emscriptenSays.end() ||
+           text.find("GL Driver Message (OpenGL, Performance") != std::string::npos;
 }
 
 std::string fromBase64(const std::string& text)
@@ -496,7 +499,9 @@ std::string BrowserLauncher::cannot(Need need) const
 std::string BrowserLauncher::cannotOnPage(const std::string& need) const
 {
     if (need == "touch") {
-        return engine_ == Engine::webkit ? "WebKitGTK's WebDriver has no touch input" : "";
+        return engine_ == Engine::webkit
+                   ? "WebKitGTK's WebDriver hands a touch on as a mouse's (pointerType \"mouse\")"
+                   : "";
     }
     if (need == "density change") {
         return engine_ == Engine::webkit ? "WebKitGTK's WebDriver cannot emulate another density"

@@ -68,6 +68,8 @@
   WebAssembly.Memory.prototype = RealMemory.prototype;
 
   const noteTitle = () => {
+    // No title yet while the parser has not reached one (Firefox reports that moment too).
+    if (document.title === '' && probe.titles.length === 0 && document.readyState === 'loading') return;
     if (document.title !== probe.titles[probe.titles.length - 1]) probe.titles.push(document.title);
   };
   new MutationObserver(noteTitle).observe(document, {subtree: true, childList: true,
