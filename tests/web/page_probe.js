@@ -27,14 +27,17 @@
       return real.apply(this, arguments);
     };
   }
+  // WebKit's stacks do not name the error: its name and message come first.
+  const raised = (error) => error instanceof Error ? `${error.name}: ${error.message}\n${error.stack}`
+                                                   : String(error);
   window.addEventListener('error', (event) => {
     const failedLoad = event.target && event.target !== window;
     probe.console.push(failedLoad
       ? {source: 'network', text: String(event.target.src || event.target.href || event.target)}
-      : {source: 'exception', text: String(event.message)});
+      : {source: 'exception', text: event.error !== undefined ? raised(event.error) : String(event.message)});
   }, true);
   window.addEventListener('unhandledrejection', (event) => {
-    probe.console.push({source: 'exception', text: String(event.reason && event.reason.stack || event.reason)});
+    probe.console.push({source: 'exception', text: raised(event.reason)});
   });
 
   const realGetContext = HTMLCanvasElement.prototype.getContext;
