@@ -135,7 +135,7 @@ PageRun::~PageRun()
 
 std::string PageRun::copyWithTheProbeFirst(const std::string& folder)
 {
-    const std::string copy = folder_.file("page");
+    std::string copy = folder_.file("page");
     std::error_code failed;
     std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive, failed);
     if (failed) return {};
@@ -178,18 +178,18 @@ bool PageRun::open(const PageOptions& options)
         failure_ = driver_->failure();
         return false;
     }
-    const Json opened = driver_->call(
-        "open",
-        {{"engine", facts.driverName},
-         {"executable", facts.executable},
-         {"webDriver", WEBKIT_WEBDRIVER},
-         {"url", server_->address()},
-         {"probe", facts.probeInThePage ? Json() : Json(probeScript(stepped_))},
-         {"webgl", options.webgl},
-         {"screen", asJson(options.screen.value_or(desktopScreen))},
-         {"folder", folder_.path()},
-         {"asRoot", geteuid() == 0}},
-        startSeconds);
+    const Json opened =
+        driver_->call("open",
+                      {{"engine", facts.driverName},
+                       {"executable", facts.executable},
+                       {"webDriver", WEBKIT_WEBDRIVER},
+                       {"url", server_->address()},
+                       {"probe", facts.probeInThePage ? Json() : Json(probeScript(stepped_))},
+                       {"webgl", options.webgl},
+                       {"screen", asJson(options.screen.value_or(desktopScreen))},
+                       {"folder", folder_.path()},
+                       {"asRoot", geteuid() == 0}},
+                      startSeconds);
     if (opened.is_null()) {
         failure_ = engine_.name() + " did not open " + server_->address() + ": " +
                    driver_->lastError() + "\n" + driver_->log();
@@ -230,7 +230,7 @@ Json PageRun::evaluate(const std::string& expression)
         lastError_ = "no page";
         return nullptr;
     }
-    const Json value = driver_->call("evaluate", {{"expression", expression}}, evaluateSeconds);
+    Json value = driver_->call("evaluate", {{"expression", expression}}, evaluateSeconds);
     if (value.is_null()) lastError_ = driver_->lastError();
     return value;
 }
@@ -274,7 +274,7 @@ std::string PageRun::standardError()
     std::string errors;
     for (const auto& [source, text] : consoleMessages()) {
         if (source != "console.log" && !saidByTheTools(source, text)) {
-            errors += source + ": " + text + "\n";
+            errors.append(source).append(": ").append(text).append("\n");
         }
     }
     return errors;
@@ -353,12 +353,13 @@ void PageRun::press(const std::string& key, const std::string& code, int keyCode
                     const std::string& text, Modifiers held)
 {
     if (driver_ == nullptr || !driver_->ready()) return;
-    if (driver_->call("press", {{"key", key},
-                                {"code", code},
-                                {"keyCode", keyCode},
-                                {"text", text},
-                                {"shift", held.shift},
-                                {"alt", held.alt}})
+    if (driver_
+            ->call("press", {{"key", key},
+                             {"code", code},
+                             {"keyCode", keyCode},
+                             {"text", text},
+                             {"shift", held.shift},
+                             {"alt", held.alt}})
             .is_null()) {
         lastError_ = driver_->lastError();
     }

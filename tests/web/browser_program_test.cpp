@@ -8,9 +8,7 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Web, ProgramStart, testing::ValuesIn(browsersAsLaunchers()),
-                         launcherName);
-INSTANTIATE_TEST_SUITE_P(Web, ProgramKeys, testing::ValuesIn(browsersAsLaunchers()),
-                         launcherName);
+INSTANTIATE_TEST_SUITE_P(Web, ProgramStart, testing::ValuesIn(browsersAsLaunchers()), launcherName);
+INSTANTIATE_TEST_SUITE_P(Web, ProgramKeys, testing::ValuesIn(browsersAsLaunchers()), launcherName);
 
 }  // namespace

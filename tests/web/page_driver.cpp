@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <utility>
 
 #include "harness/file_descriptor.h"
 #include "harness/files.h"
@@ -27,7 +28,7 @@ constexpr double goodbyeSeconds = 15.0;
 
 }  // namespace
 
-PageDriver::PageDriver(const std::string& runFolder) : runFolder_(runFolder)
+PageDriver::PageDriver(std::string runFolder) : runFolder_(std::move(runFolder))
 {
     if (runFolder_.empty()) {
         failure_ = "no folder for the run";
@@ -141,8 +142,8 @@ Json PageDriver::call(const std::string& command, Json arguments, double timeout
         }
         return reply.value("value", Json());
     }
-    lastError_ = command + (fromDriver_ < 0 ? ": the page driver has gone: " + log()
-                                            : ": no reply in time");
+    lastError_ =
+        command + (fromDriver_ < 0 ? ": the page driver has gone: " + log() : ": no reply in time");
     return nullptr;
 }
 

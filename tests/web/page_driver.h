@@ -23,7 +23,7 @@ std::vector<pid_t> processesNaming(const std::string& text);
 class PageDriver {
 public:
     // runFolder: the run's own folder, where the driver keeps the browser's profile and its log.
-    explicit PageDriver(const std::string& runFolder);
+    explicit PageDriver(std::string runFolder);
     ~PageDriver();
     PageDriver(const PageDriver&) = delete;
     PageDriver& operator=(const PageDriver&) = delete;

@@ -18,7 +18,8 @@ constexpr const char* tinyTitle = "A tiny page";
 // A 6 x 4 drawing buffer: the top row red, the left column below it green, the rest blue, so that
 // a capture off by a row or a column, or upside down, shows. Keys and touches are written down.
 constexpr const char* tinyPage = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>A tiny page</title><link rel="icon" href="data:,"></head>
+<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
+<title>A tiny page</title><link rel="icon" href="data:,"></head>
 <body style="margin: 0">
 <canvas id="tiny" width="6" height="4" style="display: block; width: 60px; height: 40px"></canvas>
 <div id="target" style="width: 100px; height: 50px; background: #888"></div>
@@ -170,6 +171,18 @@ TEST_P(PageHarness, ChangesTheDensity)
     EXPECT_EQ(page->evaluate("devicePixelRatio"), 2);
     ASSERT_TRUE(page->setScreen({640, 480, 1.5, false})) << page->lastError();
     EXPECT_EQ(page->evaluate("devicePixelRatio"), 1.5);
+}
+
+TEST_P(PageHarness, OpensAsAPhone)
+{
+    SKIP_UNLESS_ON_PAGE(engine(), "mobile");
+    PageOptions options;
+    options.screen = Screen{390, 844, 3.0, true};
+    const auto page = openTiny(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    EXPECT_EQ(
+        page->evaluate("[innerWidth, innerHeight, devicePixelRatio, navigator.maxTouchPoints > 0]"),
+        Json::array({390, 844, 3, true}));
 }
 
 TEST_P(PageHarness, TapsAnElement)

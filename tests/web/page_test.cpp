@@ -92,7 +92,8 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
         std::cout << what << ", frame " << count << " against the Linux build's: " << figures
                   << "\n";
         testing::Test::RecordProperty(what + "_frame_" + std::to_string(count), figures);
-        EXPECT_GE(likeness.identical, fidelity.leastIdentical) << "frame " << count << ": " << figures;
+        EXPECT_GE(likeness.identical, fidelity.leastIdentical)
+            << "frame " << count << ": " << figures;
         EXPECT_LE(likeness.offByMoreThan8, fidelity.mostOffByMoreThan8)
             << "frame " << count << ": " << figures;
         // The count itself: the frames a degree either side fit worse.
@@ -359,7 +360,8 @@ TEST_P(WebPage, LeavesNoBrowserOrServerRunning)
         ASSERT_FALSE(page->processesLeft().empty());
     }
     // Every process of the run, WebKit's MiniBrowser and web processes too, names its folder.
-    EXPECT_EQ(processesNaming(folder), std::vector<pid_t>{}) << "a browser process outlived its run";
+    EXPECT_EQ(processesNaming(folder), std::vector<pid_t>{})
+        << "a browser process outlived its run";
     EXPECT_FALSE(answersOnLoopback(address)) << address << " still answers";
 }
 
