@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -88,7 +89,16 @@ struct ProgramRun {
     double seconds = 0.0;
     long residentAt1000 = 0;
     long residentAt20000 = 0;
+    double firstFrameMilliseconds = 0.0;  // from its start to its first buffer swap
 };
+
+// Seconds on CLOCK_MONOTONIC, the swap counter's clock.
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // Runs the real program with the swap counter preloaded until it has drawn 20,000 frames.
 ProgramRun measureProgram()
@@ -96,6 +106,7 @@ ProgramRun measureProgram()
     const TemporaryFolder folder;
     const std::string log = folder.file("swaps.log");
     const FileDescriptor devnull(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    const double started = monotonicSeconds();
     ChildProcess program(
         {{SKELVANE_EXECUTABLE}, {"LD_PRELOAD=" SWAP_COUNTER, "SKELVANE_SWAP_LOG=" + log}},
         devnull.get(), -1);
@@ -110,6 +121,7 @@ ProgramRun measureProgram()
         long resident = 0;
         bool done = false;
         while (in >> frames >> time >> resident) {
+            if (frames == 1) result.firstFrameMilliseconds = (time - started) * 1e3;
             if (frames == 1000) {
                 at1000 = time;
                 result.residentAt1000 = resident;
@@ -147,9 +159,19 @@ void printTable(const std::vector<double>& seconds, const ProgramRun& program)
             "\nskelvane ran frames 1,000 to 20,000 in %.1f s. Resident memory: %.1f MiB after "
             "1,000 frames, %.1f MiB after 20,000.\n",
             program.seconds, program.residentAt1000 / 1024.0, program.residentAt20000 / 1024.0);
+        std::printf("Its first frame was shown %.0f ms after it was started.\n",
+                    program.firstFrameMilliseconds);
     } else {
         std::printf("\nskelvane did not reach 20,000 frames in ten minutes.\n");
     }
+}
+
+// For the page's benchmark, which sets its figures beside these: "name value" lines.
+void writeFigures(const std::string& path, const ProgramRun& program)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << "frames_per_second " << program.framesPerSecond << "\n"
+        << "first_frame_milliseconds " << program.firstFrameMilliseconds << "\n";
 }
 
 }  // namespace
@@ -157,11 +179,19 @@ void printTable(const std::vector<double>& seconds, const ProgramRun& program)
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
+    // --figures=FILE, left by Google Benchmark: where the program's own figures go as well.
+    std::string figures;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--figures=", 0) == 0) figures = argument.substr(10);
+    }
     openWindowLikeTheProgram("skelvane bench", sizes[0].width, sizes[0].height);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // A filtered run shows Google Benchmark's own lines; the table needs all four.
     if (reporter.seconds.size() != 4) return 0;
-    printTable(reporter.seconds, measureProgram());
+    const ProgramRun program = measureProgram();
+    printTable(reporter.seconds, program);
+    if (!figures.empty()) writeFigures(figures, program);
     return 0;
 }

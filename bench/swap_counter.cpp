@@ -49,5 +49,6 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
     static const auto next = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     next(display, drawable);
     ++swaps;
-    if (swaps % 250 == 0) note();
+    // The first swap too: when the first frame was shown.
+    if (swaps == 1 || swaps % 250 == 0) note();
 }

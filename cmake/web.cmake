@@ -19,22 +19,42 @@ set(BUILD_TESTING OFF)
 configure_file(${skelvane_fg_geometry} ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c
   COPYONLY)
 add_library(skelvane_freeglut_geometry STATIC
-  ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c)
+  ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c
+  ${PROJECT_SOURCE_DIR}/web/freeglut_shim/fg_joined_strips.c)
 target_include_directories(skelvane_freeglut_geometry
   PRIVATE ${PROJECT_SOURCE_DIR}/web/freeglut_shim)
 set_target_properties(skelvane_freeglut_geometry PROPERTIES LINKER_LANGUAGE C)
 
 set(skelvane_web_mends ${PROJECT_SOURCE_DIR}/web/skelvane_mends.js)
 # What a program linking emscripten's GLUT needs: the fixed-function emulation (its
-# renderer-skipping shortcuts off: they may skip state a frame needs), the mends, and a
-# file system for the standard streams the page shows.
+# renderer-skipping shortcuts off: they may skip state a frame needs) and the mends.
 add_library(skelvane_web_glut INTERFACE)
 target_link_libraries(skelvane_web_glut INTERFACE skelvane_freeglut_geometry)
 target_link_options(skelvane_web_glut INTERFACE
-  -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0 -sENVIRONMENT=web -sFORCE_FILESYSTEM=1
+  -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0 -sENVIRONMENT=web
+  # No file system: it was a quarter of the page's JavaScript, for three standard streams that
+  # the mends give the page without it (fd_write, fcntl and open there).
+  -sFILESYSTEM=0
+  # WebGL's extensions left off: enabling all of them took most of the time to the first frame,
+  # and the emulation draws this scene with none.
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   # Quoted inside SHELL: too, or a source path with a space would split in two.
   "SHELL:--js-library \"${skelvane_web_mends}\"")
 set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS ${skelvane_web_mends})
+
+# The closure compiler shrinks the page's JavaScript to less than half, gzip-compressed; emcc
+# runs it through web/closure/closure-compiler, which mends how emscripten 3.1.6 calls it.
+set(SKELVANE_CLOSURE_COMPILER
+  ${PROJECT_SOURCE_DIR}/build/web-deps/closure/node_modules/.bin/google-closure-compiler
+  CACHE FILEPATH "The closure compiler, as npm installs it from web/closure/ (scripts/package-web does)")
+if(NOT EXISTS ${SKELVANE_CLOSURE_COMPILER})
+  message(FATAL_ERROR "No ${SKELVANE_CLOSURE_COMPILER}: scripts/package-web installs the closure "
+    "compiler with npm ci from web/closure/")
+endif()
+set(skelvane_closure_wrapper ${PROJECT_SOURCE_DIR}/web/closure/closure-compiler)
+target_link_options(skelvane_web_glut INTERFACE --closure 1)
+set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS
+  ${skelvane_closure_wrapper})
 set(skelvane_glut skelvane_web_glut)
 
 # GL and GLU are emscripten's, always there: nothing to find or link by name.
@@ -43,3 +63,24 @@ add_library(OpenGL::GLU INTERFACE IMPORTED)
 
 # The page beside skelvane.js and skelvane.wasm, so the build folder can be served as it is.
 configure_file(${PROJECT_SOURCE_DIR}/web/index.html ${CMAKE_CURRENT_BINARY_DIR}/index.html COPYONLY)
+
+# The link goes through scripts/lib/web_link.py (a linker launcher: CMake 3.21 or later): it keeps
+# wasm-ld's map and the JavaScript files emcc read, and writes from them the notice of each part
+# the page holds, and its README.txt.
+find_program(SKELVANE_PYTHON3 python3)
+if(NOT SKELVANE_PYTHON3)
+  message(FATAL_ERROR "The web build needs python3 for its link")
+endif()
+set(SKELVANE_EMSCRIPTEN_COPYRIGHT /usr/share/doc/emscripten/copyright CACHE FILEPATH
+  "The Debian copyright file of the emscripten that builds the page")
+# emcc takes its closure compiler from its environment only: the one launcher sets both.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env
+  "EM_CLOSURE_COMPILER=${skelvane_closure_wrapper}"
+  "SKELVANE_CLOSURE_COMPILER=${SKELVANE_CLOSURE_COMPILER}"
+  ${SKELVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/lib/web_link.py
+  --emscripten ${EMSCRIPTEN_ROOT_PATH} --copyright ${SKELVANE_EMSCRIPTEN_COPYRIGHT}
+  --freeglut ${SKELVANE_FREEGLUT_SOURCE_DIR} --source ${PROJECT_SOURCE_DIR}
+  --version ${PROJECT_VERSION} --)
+set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS
+  ${PROJECT_SOURCE_DIR}/scripts/lib/web_link.py ${PROJECT_SOURCE_DIR}/scripts/lib/web_link_reads.js
+  ${PROJECT_SOURCE_DIR}/data/web/README.txt ${SKELVANE_EMSCRIPTEN_COPYRIGHT})

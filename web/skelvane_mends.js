@@ -1,6 +1,7 @@
 // Linked into the web build with --js-library: where emscripten 3.1.6's legacy GL emulation and
 // its GLUT differ from OpenGL 1.1 and freeglut in ways this program shows, the desktop's
-// behaviour. Each mend is in one place below, under a line saying what it mends.
+// behaviour; where they cost the page more than they need, less. Each mend is in one place
+// below, under a line saying what it mends or saves.
 
 var SkelvaneMends = {
   // The colour material switch and the one loop pass per animation frame, shared by the mends.
@@ -60,6 +61,39 @@ var SkelvaneMends = {
         if (state.colorMaterial) trackCurrentColor();
       };
     },
+  },
+
+  // Without the file system (-sFILESYSTEM=0, which saves a quarter of the page's JavaScript) the
+  // program's standard output still goes byte by byte to the page's Module.stdout, as the file
+  // system's terminal gave it; emscripten's stand-in wrote whole lines to the console only.
+  // Standard error goes to Module.stderr if the page has one, else a line at a time to the console.
+  fd_write__deps: ['$SYSCALLS'],
+  fd_write: function(fd, iov, iovcnt, pnum) {
+    var write = fd == 1 ? Module['stdout'] : fd == 2 ? Module['stderr'] : null;
+    if (!write && fd != 1 && fd != 2) return {{{ cDefine('EBADF') }}};
+    var written = 0;
+    for (var i = 0; i < iovcnt; i++) {
+      var start = {{{ makeGetValue('iov', C_STRUCTS.iovec.iov_base, 'i32') }}};
+      var length = {{{ makeGetValue('iov', C_STRUCTS.iovec.iov_len, 'i32') }}};
+      iov += {{{ C_STRUCTS.iovec.__size__ }}};
+      for (var j = 0; j < length; j++) {
+        if (write) write(HEAPU8[start + j]);
+        else SYSCALLS.printChar(fd, HEAPU8[start + j]);
+      }
+      written += length;
+    }
+    {{{ makeSetValue('pnum', 0, 'written', 'i32') }}};
+    return 0;
+  },
+
+  // On the web the standard streams are the page's and can never be closed, so the start-up's
+  // guard of them finds 0, 1 and 2 open and reopens none; there is no other descriptor and
+  // nothing to open (without the file system emscripten's own fcntl and open need one).
+  __syscall_fcntl64: function(fd, cmd, varargs) {
+    return fd >= 0 && fd <= 2 ? 0 : -{{{ cDefine('EBADF') }}};
+  },
+  __syscall_openat: function(dirfd, path, flags, varargs) {
+    return -{{{ cDefine('ENOENT') }}};
   },
 
   // glDrawElements from client-side arrays with client-side indices copies every vertex up to
@@ -153,10 +187,49 @@ var SkelvaneMends = {
     GLImmediate.matrixLib.mat4.translate(GLImmediate.matrix[current], [-eyeX, -eyeY, -eyeZ]);
   },
 
+  // A uniform is sent to WebGL only when its value changes: the emulation sent every light and
+  // material value again with every draw, changed or not (13 uniform4fv of some 33 calls a draw).
+  // Each of the emulation's locations is a uniform of its own, asked for once per program, and a
+  // program keeps its uniforms' values, so the last value sent through a location is the
+  // uniform's. The context's own method is looked up at each call, so that whatever wraps the
+  // context's methods later (the tests' counter of WebGL calls) sees the calls that are made.
+  $SkelvaneUniformCache: {
+    install: function(gl) {
+      var held = new WeakMap();
+      function unchanged(location, values) {
+        var last = held.get(location);
+        if (last && last.length == values.length) {
+          var i = 0;
+          while (i < values.length && Object.is(last[i], values[i])) i++;
+          if (i == values.length) return true;
+        }
+        held.set(location, Array.prototype.slice.call(values));
+        return false;
+      }
+      var context = Object.getPrototypeOf(gl);
+      gl['uniform1f'] = function(location, x) {
+        if (location && unchanged(location, [x])) return;
+        context['uniform1f'].call(gl, location, x);
+      };
+      gl['uniform4fv'] = function(location, values) {
+        if (location && unchanged(location, values)) return;
+        context['uniform4fv'].call(gl, location, values);
+      };
+      gl['uniformMatrix3fv'] = function(location, transpose, values) {
+        if (location && !transpose && unchanged(location, values)) return;
+        context['uniformMatrix3fv'].call(gl, location, transpose, values);
+      };
+      gl['uniformMatrix4fv'] = function(location, transpose, values) {
+        if (location && !transpose && unchanged(location, values)) return;
+        context['uniformMatrix4fv'].call(gl, location, transpose, values);
+      };
+    },
+  },
+
   // The window takes its title (the page's), and keeps what was drawn after it is shown, as a
   // desktop GL window does, so that clearing can be switched off: the emulation ignored the
   // title and let WebGL clear colour and depth after every frame.
-  glutCreateWindow__deps: ['$GLUT', '$Browser', '$SkelvaneRuntimeMends'],
+  glutCreateWindow__deps: ['$GLUT', '$Browser', '$SkelvaneRuntimeMends', '$SkelvaneUniformCache'],
   glutCreateWindow: function(name) {
     document.title = UTF8ToString(name);
     var contextAttributes = {
@@ -167,7 +240,10 @@ var SkelvaneMends = {
       preserveDrawingBuffer: true,
     };
     Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
-    if (Module.ctx) return 1;
+    if (Module.ctx) {
+      SkelvaneUniformCache.install(Module.ctx);
+      return 1;
+    }
     // freeglut ends the program when it gets no OpenGL context; the page says why.
     if (Module['onNoWebGL']) Module['onNoWebGL']();
     throw 'unwind';

@@ -4,24 +4,33 @@
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-build_packages=(cmake make g++ freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+# The program's libraries, and Mesa's drivers, which draw in Xvfb.
+gl_packages=(freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+build_packages=(cmake make g++ "${gl_packages[@]}")
 headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with debhelper;
 # dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
 package_packages=(dpkg-dev build-essential debhelper file lintian)
-test_packages=(libgtest-dev libx11-dev libxtst-dev libxdamage-dev xvfb xauth valgrind apitrace
-    "${package_packages[@]}" groff-base desktop-file-utils clang clang-tidy shellcheck)
+# Debian's npm, unless a node from elsewhere brought its own npm: that nodejs conflicts with it.
+npm_packages=()
+command -v npm >/dev/null || npm_packages=(npm)
 # The web suites open the page in three engines: Chromium and Firefox ESR, driven by puppeteer-core
 # under Debian's Node, and WebKitGTK through its WebDriver (whose MiniBrowser libwebkit2gtk-4.1-0
 # holds); they read the driver's JSON with nlohmann-json; the page is served by Debian's python3
-# (scripts/serve-web). npm, which installs puppeteer-core, comes with install_web_driver.
+# (scripts/serve-web); npm installs puppeteer-core (install_web_driver).
 browser_packages=(chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 nodejs
-    nlohmann-json3-dev python3)
+    nlohmann-json3-dev python3 "${npm_packages[@]}")
+
+# How long an install waits for another one (unattended upgrades at boot, a second scripts/test)
+# to let go of apt's and dpkg's locks, in seconds.
+apt_lock_timeout=600
 
 # Installs, with apt-get, those of the named Debian packages that are not installed yet.
 ensure_packages() {
     local missing=() package
     for package in "$@"; do
+        # Each once, though several lists name it.
+        [[ " ${missing[*]} " == *" $package "* ]] && continue
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
             missing+=("$package")
         fi
@@ -37,9 +46,33 @@ ensure_packages() {
         as_root=(sudo)
     fi
     echo "Installing ${missing[*]}" >&2
-    "${as_root[@]}" apt-get update -qq
+    update_package_lists "${as_root[@]}"
     "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+        apt-get -o DPkg::Lock::Timeout="$apt_lock_timeout" install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+# apt-get update, run through the command prefix given (sudo or none), waiting for the lists lock
+# as install waits for dpkg's: apt 2.6's update fails at once on it, DPkg::Lock::Timeout or not.
+update_package_lists() {
+    local deadline=$((SECONDS + apt_lock_timeout)) log said=no
+    log=$(mktemp)
+    # In English, to tell the lock from other failures.
+    until "$@" env LC_ALL=C apt-get -o DPkg::Lock::Timeout="$apt_lock_timeout" update -qq \
+        2>"$log"; do
+        if ! grep -q '^E: Could not get lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+            cat "$log" >&2
+            rm -f "$log"
+            return 1
+        fi
+        if [ "$said" = no ]; then
+            echo "Waiting up to ${apt_lock_timeout} s: $(sed -n '1s/^E: //p' "$log")" >&2
+            said=yes
+        fi
+        sleep 2
+    done
+    cat "$log" >&2
+    rm -f "$log"
 }
 
 # Prints the repository's bash scripts, relative to its root: those in scripts/, .ci/ and tests/

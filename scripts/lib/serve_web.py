@@ -1,6 +1,7 @@
 """Serves one folder on 127.0.0.1 only: serve_web.py FOLDER PORT (0 takes a free port).
 
-The first line of output is the address to open; SIGTERM or SIGINT stops it with status 0.
+The first line of output is the address to open; SIGTERM or SIGINT stops it with status 0. A
+port it cannot take ends it at once with one line on standard error and status 1.
 """
 
 import functools
@@ -15,6 +16,7 @@ class PageHandler(http.server.SimpleHTTPRequestHandler):
         ".html": "text/html; charset=utf-8",
         ".js": "text/javascript; charset=utf-8",
         ".wasm": "application/wasm",
+        ".txt": "text/plain; charset=utf-8",
     }
 
     def end_headers(self):
@@ -34,11 +36,16 @@ def stop(signum, frame):
 
 def main():
     folder, port = sys.argv[1], int(sys.argv[2])
-    handler = functools.partial(PageHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-    server.daemon_threads = True
+    # Before the server exists: a signal while it starts is a stop too, not a traceback.
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
+    handler = functools.partial(PageHandler, directory=folder)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+    except OSError as error:
+        print(f"serve-web: cannot listen on 127.0.0.1:{port}: {error.strerror}", file=sys.stderr)
+        sys.exit(1)
+    server.daemon_threads = True
     print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
     try:
         server.serve_forever()

@@ -9,6 +9,8 @@ windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev zip unzip)
 # Without recommends, as ensure_packages installs everything: Wine's would bring ~90 packages that
 # a run in Xvfb does not need.
 wine_packages=(wine64 wine)
+# What the windows tests need beyond the tests' own build: the zip's, and Wine to run its exe.
+windows_test_packages=("${windows_packages[@]}" "${wine_packages[@]}")
 
 freeglut_debian_version=3.4.0-1
 windows_toolchain=$repo_root/cmake/x86_64-w64-mingw32.cmake
@@ -124,4 +126,9 @@ package_windows() {
     make_reproducible_zip "$stage" "$out/skelvane-$version-win64.zip"
     rm -rf "$stage"
     echo "$out/skelvane-$version-win64.zip"
+}
+
+# Makes the zip the windows tests check, where they look for it (build/).
+make_windows_zip() {
+    package_windows "$repo_root" "$windows_build" "$repo_root/build" >/dev/null
 }

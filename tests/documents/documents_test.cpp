@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <ostream>
 #include <regex>
 #include <set>
@@ -51,6 +52,8 @@ const std::vector<Document> documents = {
      titledInProse, sizeInProse},
     {"WindowsReadme", fs::path(SOURCE_DIR) / "data/windows/README.txt", Form::plainText, "Keys (",
      "How it was built", titledInProse, sizeInProse},
+    {"WebReadme", fs::path(SOURCE_DIR) / "data/web/README.txt", Form::plainText, "Keys (",
+     "Putting it on a web host", titledInProse, sizeInProse},
     {"Readme", fs::path(SOURCE_DIR) / "README.md", Form::markdown, "## Keys",
      "All three are on at start", titledInProse, sizeInProse},
     // The page names no keys: its texts are the program's own.
@@ -163,9 +166,11 @@ protected:
     std::string text;
 };
 
-TEST_P(DocumentTest, NamesEachSwitchKeyWithItsOwnSwitchAndNoOtherKey)
+// The documents that name the keys.
+class DocumentKeys : public DocumentTest {};
+
+TEST_P(DocumentKeys, NamesEachSwitchKeyWithItsOwnSwitchAndNoOtherKey)
 {
-    if (GetParam().keysFrom.empty()) GTEST_SKIP() << "it names no keys";
     const std::vector<KeyEntry> entries = keyEntries(GetParam(), text);
     std::set<std::string> documented;
     std::set<std::string> expected;
@@ -201,9 +206,21 @@ TEST_P(DocumentTest, GivesTheWindowsSize)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, DocumentTest, testing::ValuesIn(documents),
-                         [](const testing::TestParamInfo<Document>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string documentName(const testing::TestParamInfo<Document>& info)
+{
+    return info.param.name;
+}
+
+std::vector<Document> documentsNamingKeys()
+{
+    std::vector<Document> naming;
+    std::copy_if(documents.begin(), documents.end(), std::back_inserter(naming),
+                 [](const Document& document) { return !document.keysFrom.empty(); });
+    return naming;
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentTest, testing::ValuesIn(documents), documentName);
+INSTANTIATE_TEST_SUITE_P(Documents, DocumentKeys, testing::ValuesIn(documentsNamingKeys()),
+                         documentName);
 
 }  // namespace

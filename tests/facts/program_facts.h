@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "harness/run_types.h"
+
 namespace facts {
 
 constexpr std::string_view windowTitle = "QMV612 - Skelvane";
@@ -40,6 +42,12 @@ constexpr std::array<SwitchKey, 3> switchKeys{{
     {Switch::chaos, 'c', 'C', "chaos mode"},
 }};
 
+// Keys that flip no switch, as every launcher types them: letters beside the switch keys' in both
+// cases and a digit, and the keys a keyboard names (Key). All reach the key handler but F1 and F4.
+constexpr std::string_view inertCharacters = "bBxZ1ef";
+constexpr std::array<Key, 7> inertKeys{Key::space,     Key::escape, Key::enter, Key::tab,
+                                       Key::backspace, Key::f1,     Key::f4};
+
 // The switches as a record, named so that a test never passes a row of bare booleans.
 struct Switches {
     bool colourClearing = true;
@@ -71,6 +79,8 @@ constexpr Switches afterKey(Switches on, unsigned char key)
 // The angle advances a degree per idle run, and so per drawn frame, and wraps at a full turn.
 constexpr double degreesPerFrame = 1.0;
 constexpr double fullTurnDegrees = 360.0;
+// The ring turns about the eye's axis by this much per degree of the angle: the other way.
+constexpr double ringTurnPerDegree = -1.0;
 
 struct Rgb {
     double red, green, blue;
@@ -79,11 +89,41 @@ struct Rgb {
 constexpr Rgb clearColour{0.0, 0.0, 0.0};
 constexpr double clearAlpha = 0.0;
 
+// C++17 has no std::numbers.
+constexpr double pi = 3.14159265358979323846;
+constexpr double radians(double degrees)
+{
+    return degrees * pi / 180.0;
+}
+
 // The camera: a perspective of 60 degrees from (0, 0, 25) towards the origin, y up.
 constexpr double fieldOfViewDegrees = 60.0;
 constexpr double nearPlane = 1.0;
 constexpr double farPlane = 60.0;
 constexpr double eyeDistance = 25.0;
+
+// The scene, by the angle a: in chaos mode all of it tumbles by a about the diagonal. The core
+// tumbles by a about it too; the ring turns by -a about the eye's axis (ringTurnPerDegree).
+// Orbiter i stands at i times the spacing round the ring, at its radius, and swings by 8a about
+// its place's y axis at the swing radius; there it tumbles by a, and draws an icosahedron, its
+// group's colour (group i / 3, none past the last), a torus, and a second torus turned back by 2a.
+struct Axis {
+    double x, y, z;
+};
+constexpr Axis tumbleAxis{1.0, 1.0, 1.0};
+constexpr double coreSphereRadius = 2.5;
+constexpr int coreSphereSlices = 20;
+constexpr int coreSphereStacks = 20;
+constexpr double coreCubeEdge = 4.0;
+constexpr double orbiterSpacingDegrees = 12.0;
+constexpr int orbitersPerGroup = 3;
+constexpr double ringRadius = 10.0;
+constexpr double swingRadius = 2.0;
+constexpr double swingPerDegree = 8.0;
+constexpr double torusTubeRadius = 0.2;
+constexpr double torusRadius = 1.0;
+constexpr int torusSides = 10;
+constexpr int torusRings = 10;
 
 // The core, and the ring's colours by group of three orbiters.
 constexpr Rgb coreSphereColour{1.0, 0.5, 0.0};
@@ -100,6 +140,7 @@ constexpr std::array<Rgb, 10> groupColours{{
     {1.0, 0.5, 0.0},  // orange
     {1.0, 0.0, 0.0},  // red
 }};
+// 32 places at 12 degrees: the last two land again on the first two.
 constexpr int orbiterCount = 32;
 
 }  // namespace facts

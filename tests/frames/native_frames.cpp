@@ -68,7 +68,7 @@ NativeRecording::NativeRecording(int count, int scale) : count_(count)
                          log.get(), log.get());
     // The last frame is whole once it reads as one; the program goes on drawing meanwhile.
     const bool done = waitUntil([&] { return frame(count).width > 0 || !program.isRunning(); },
-                                recordingSeconds, 0.02);
+                                recordingSeconds * machinePatience(), 0.02);
     program.end();
     if (!done || frame(count).width == 0) {
         failure_ = "the program did not show " + std::to_string(count) +
@@ -90,41 +90,4 @@ NativeFrames recordNativeFrames(int count, int scale)
         recorded.frames.push_back(recording.frame(number));
     }
     return recorded;
-}
-
-Likeness compare(const Frame& a, const Frame& b)
-{
-    Likeness likeness;
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return likeness;
-    std::size_t identical = 0;
-    std::size_t farOff = 0;
-    int largest = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        const Pixel& p = a.pixels[i];
-        const Pixel& q = b.pixels[i];
-        const int difference = std::max(
-            {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
-        if (difference == 0) ++identical;
-        if (difference > 8) ++farOff;
-        largest = std::max(largest, difference);
-    }
-    const auto total = static_cast<double>(a.pixels.size());
-    likeness.identical = static_cast<double>(identical) / total;
-    likeness.offByMoreThan8 = static_cast<double>(farOff) / total;
-    likeness.largestDifference = largest;
-    return likeness;
-}
-
-int mostAlike(const Frame& frame, const std::vector<Frame>& candidates, int first, int last)
-{
-    int best = -1;
-    double bestShare = -1.0;
-    for (int i = std::max(first, 0); i <= last && i < static_cast<int>(candidates.size()); ++i) {
-        const double share = compare(frame, candidates[static_cast<std::size_t>(i)]).identical;
-        if (share > bestShare) {
-            bestShare = share;
-            best = i;
-        }
-    }
-    return best;
 }

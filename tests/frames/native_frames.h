@@ -34,15 +34,3 @@ private:
     int count_;
     std::string failure_;
 };
-
-// How alike two frames of the same size are.
-struct Likeness {
-    double identical = 0.0;       // share of pixels equal in every channel
-    double offByMoreThan8 = 1.0;  // share of pixels off by more than 8 levels in some channel
-    int largestDifference = 255;  // in any channel of any pixel
-};
-
-Likeness compare(const Frame& a, const Frame& b);
-
-// The index of the frame among candidates[first..last] most like this one (most pixels equal).
-int mostAlike(const Frame& frame, const std::vector<Frame>& candidates, int first, int last);

@@ -44,7 +44,7 @@ TEST_F(HandlersTest, StartsWithEverySwitchSetAndAngleZero)
     EXPECT_TRUE(animationState.chaos);
 }
 
-TEST_F(HandlersTest, OnlyTheSixSwitchKeysActAndEachFlipsOneSwitch)
+TEST_F(HandlersTest, OnlyTheSwitchKeysActAndEachFlipsItsOwnSwitch)
 {
     for (int value = 0; value < 256; ++value) {
         const auto key = static_cast<unsigned char>(value);
@@ -78,12 +78,12 @@ TEST_F(HandlersTest, LowerThenUpperCaseRestoresEachSwitch)
     }
 }
 
-TEST_F(HandlersTest, EachIdleCallAdvancesOneDegreeAndLeavesTheSwitches)
+TEST_F(HandlersTest, EachIdleCallAdvancesTheAngleAStepAndLeavesTheSwitches)
 {
     animationState.chaos = false;
     for (int step = 1; step <= 359; ++step) {
         advanceAngle();
-        ASSERT_EQ(animationState.angle, static_cast<float>(step));
+        ASSERT_EQ(animationState.angle, static_cast<float>(step * facts::degreesPerFrame));
     }
     EXPECT_TRUE(animationState.redrawColor);
     EXPECT_TRUE(animationState.clearDepth);

@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(InitRendering, EnablesTheSixCapabilities)
+TEST(InitRendering, EnablesWhatTheSceneNeeds)
 {
     for (const GLenum capability :
          {GL_DEPTH_TEST, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_CULL_FACE, GL_COLOR_MATERIAL}) {

@@ -8,8 +8,6 @@ namespace scene_math {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
 double& at(Mat4& m, int row, int column)
 {
     return m[column * 4 + row];
@@ -51,8 +49,8 @@ Mat4 multiply(const Mat4& a, const Mat4& b)
 Mat4 rotation(double degrees, Vec3 axis)
 {
     const Vec3 u = normalised(axis);
-    const double c = std::cos(degrees * pi / 180.0);
-    const double s = std::sin(degrees * pi / 180.0);
+    const double c = std::cos(facts::radians(degrees));
+    const double s = std::sin(facts::radians(degrees));
     const double t = 1.0 - c;
     Mat4 m = identity();
     at(m, 0, 0) = u.x * u.x * t + c;
@@ -78,7 +76,7 @@ Mat4 translation(Vec3 offset)
 
 Mat4 perspective(double fovyDegrees, double aspect, double zNear, double zFar)
 {
-    const double f = 1.0 / std::tan(fovyDegrees * pi / 360.0);
+    const double f = 1.0 / std::tan(facts::radians(fovyDegrees / 2.0));
     Mat4 m{};
     at(m, 0, 0) = f / aspect;
     at(m, 1, 1) = f;
@@ -135,14 +133,14 @@ WindowPoint project(Vec3 scenePoint, int width, int height)
 
 Mat4 orbiterFrame(double angle, bool chaos, int index)
 {
-    const Vec3 diagonal{1.0, 1.0, 1.0};
+    const Vec3 diagonal{facts::tumbleAxis.x, facts::tumbleAxis.y, facts::tumbleAxis.z};
     const Vec3 zAxis{0.0, 0.0, 1.0};
     Mat4 m = chaos ? rotation(angle, diagonal) : identity();
-    m = multiply(m, rotation(-angle, zAxis));
-    m = multiply(m, rotation(index * 12.0, zAxis));
-    m = multiply(m, translation({10.0, 0.0, 0.0}));
-    m = multiply(m, rotation(8.0 * angle, {0.0, 1.0, 0.0}));
-    return multiply(m, translation({0.0, 0.0, 2.0}));
+    m = multiply(m, rotation(facts::ringTurnPerDegree * angle, zAxis));
+    m = multiply(m, rotation(index * facts::orbiterSpacingDegrees, zAxis));
+    m = multiply(m, translation({facts::ringRadius, 0.0, 0.0}));
+    m = multiply(m, rotation(facts::swingPerDegree * angle, {0.0, 1.0, 0.0}));
+    return multiply(m, translation({0.0, 0.0, facts::swingRadius}));
 }
 
 }  // namespace scene_math

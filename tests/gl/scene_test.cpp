@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "facts/tolerances.h"
 #include "gl/scene_math.h"
 #include "gl/test_window.h"
 #include "harness/frame.h"
@@ -29,8 +30,6 @@ Color groupColour(int group)
 {
     return colourOf(facts::groupColours.at(static_cast<std::size_t>(group)));
 }
-
-constexpr int tolerance = 4;
 
 AnimationState stateAt(float angle, facts::Switches on = {})
 {
@@ -65,14 +64,14 @@ Vec3 orbiterCentre(double angle, bool chaos, int orbiter)
 // Whether, by bounding spheres, nothing but the orbiter itself can cover its centre on screen.
 bool unobstructed(double angle, bool chaos, int orbiter)
 {
-    constexpr double orbiterBound = 1.2;     // the tori's outer edge
-    constexpr double coreBound = 3.4641016;  // the cube's corners
+    constexpr double orbiterBound = facts::torusRadius + facts::torusTubeRadius;
+    const double coreBound = facts::coreCubeEdge / 2.0 * std::sqrt(3.0);  // the cube's corners
     const auto distanceFromEye = [](Vec3 p) {
         return std::hypot(p.x, p.y, p.z - facts::eyeDistance);
     };
     const auto radiusOnScreen = [](double bound, double distance) {
         return bound / distance * (testWindowSize / 2.0) /
-               std::tan(facts::fieldOfViewDegrees / 2.0 * 3.14159265358979 / 180.0);
+               std::tan(facts::radians(facts::fieldOfViewDegrees / 2.0));
     };
     const Vec3 centre = orbiterCentre(angle, chaos, orbiter);
     const WindowPoint probe = scene_math::project(centre, testWindowSize, testWindowSize);
@@ -157,10 +156,11 @@ TEST_F(SceneTest, AFullTurnMoreDrawsTheSamePictureUpToRounding)
         const Frame wrapped = renderFrame(stateAt(angle));
         const Frame unwrapped = renderFrame(stateAt(angle + 360.0f));
         const Frame nextDegree = renderFrame(stateAt(angle + 1.0f));
-        EXPECT_LT(countDifferences(wrapped, unwrapped) * 20, countDifferences(wrapped, nextDegree))
-            << "angle " << angle;
-        EXPECT_LT(countDifferences(wrapped, unwrapped), wrapped.countLit() / 50)
-            << "angle " << angle;
+        const FrameDifference byTheWrap = countDifferences(wrapped, unwrapped);
+        const FrameDifference byADegree = countDifferences(wrapped, nextDegree);
+        ASSERT_EQ(byTheWrap.mismatch + byADegree.mismatch, "") << "angle " << angle;
+        EXPECT_LT(byTheWrap.pixels * 20, byADegree.pixels) << "angle " << angle;
+        EXPECT_LT(byTheWrap.pixels, wrapped.countLit() / 50) << "angle " << angle;
     }
 }
 
@@ -172,16 +172,20 @@ TEST_F(SceneTest, CoreStandsAxisAlignedAtTheCentre)
     };
     // The sphere's pole faces the light: 1.2 times orange, red clamped.
     const Pixel centre = at({0.0, 0.0, 0.0});
-    EXPECT_NEAR(centre.red, 255, tolerance);
-    EXPECT_NEAR(centre.green, 153, tolerance);
-    EXPECT_NEAR(centre.blue, 0, tolerance);
-    EXPECT_LE(shadeError(at({2.3, 0.0, 0.0}), colourOf(facts::coreSphereColour)), tolerance)
-        << at({2.3, 0.0, 0.0});
-    EXPECT_TRUE(at({2.7, 0.0, 0.0}).isBlack()) << at({2.7, 0.0, 0.0});
-    // The cube's front face corners stand out of the sphere; edge 4 ends at 2.
-    EXPECT_EQ(at({1.9, 1.9, 2.0}), (Pixel{255, 0, 0}));
-    EXPECT_EQ(at({-1.9, -1.9, 2.0}), (Pixel{255, 0, 0}));
-    EXPECT_TRUE(at({2.1, 2.1, 2.0}).isBlack()) << at({2.1, 2.1, 2.0});
+    EXPECT_NEAR(centre.red, 255, tolerance::shadeLevels);
+    EXPECT_NEAR(centre.green, 153, tolerance::shadeLevels);
+    EXPECT_NEAR(centre.blue, 0, tolerance::shadeLevels);
+    // Just inside the sphere's rim and just outside it.
+    const Vec3 inside{facts::coreSphereRadius - 0.2, 0.0, 0.0};
+    const Vec3 outside{facts::coreSphereRadius + 0.2, 0.0, 0.0};
+    EXPECT_LE(shadeError(at(inside), colourOf(facts::coreSphereColour)), tolerance::shadeLevels)
+        << at(inside);
+    EXPECT_TRUE(at(outside).isBlack()) << at(outside);
+    // The cube's front face corners stand out of the sphere, half an edge out.
+    const double half = facts::coreCubeEdge / 2.0;
+    EXPECT_EQ(at({half - 0.1, half - 0.1, half}), (Pixel{255, 0, 0}));
+    EXPECT_EQ(at({-(half - 0.1), -(half - 0.1), half}), (Pixel{255, 0, 0}));
+    EXPECT_TRUE(at({half + 0.1, half + 0.1, half}).isBlack()) << at({half + 0.1, half + 0.1, half});
 }
 
 TEST_F(SceneTest, EachGroupWearsItsColourAtStart)
@@ -192,14 +196,15 @@ TEST_F(SceneTest, EachGroupWearsItsColourAtStart)
         const int first = group * 3;
         // The third orbiter of a group is its colour all through.
         const Pixel third = pixelAt(frame, onScreen(0.0, true, first + 2));
-        EXPECT_LE(shadeError(third, groupColour(group)), tolerance) << third;
+        EXPECT_LE(shadeError(third, groupColour(group)), tolerance::shadeLevels) << third;
         // The first one's torus takes the group colour, chosen after its icosahedron...
-        const Pixel torus = pixelAt(frame, onScreen(0.0, true, first, {-1.0, 0.0, 0.2}));
-        EXPECT_LE(shadeError(torus, groupColour(group)), tolerance) << torus;
+        const Pixel torus = pixelAt(
+            frame, onScreen(0.0, true, first, {-facts::torusRadius, 0.0, facts::torusTubeRadius}));
+        EXPECT_LE(shadeError(torus, groupColour(group)), tolerance::shadeLevels) << torus;
         // ...which still wears the colour of whatever was drawn before it.
         const Color before = group == 0 ? colourOf(facts::coreCubeColour) : groupColour(group - 1);
         const Pixel icosahedron = pixelAt(frame, onScreen(0.0, true, first));
-        EXPECT_LE(shadeError(icosahedron, before), tolerance) << icosahedron;
+        EXPECT_LE(shadeError(icosahedron, before), tolerance::shadeLevels) << icosahedron;
     }
 }
 
@@ -216,15 +221,15 @@ TEST_F(SceneTest, RingTurnsInTheScreenPlaneWithChaosOff)
             const int orbiter = group * 3 + 2;
             ASSERT_TRUE(unobstructed(angle, false, orbiter)) << "group " << group;
             const Pixel seen = pixelAt(flat, onScreen(angle, false, orbiter));
-            EXPECT_LE(shadeError(seen, groupColour(group)), tolerance)
+            EXPECT_LE(shadeError(seen, groupColour(group)), tolerance::shadeLevels)
                 << "group " << group << ' ' << seen;
 
             const Pixel notThere = pixelAt(tumbling, onScreen(angle, false, orbiter));
-            if (shadeError(notThere, groupColour(group)) > tolerance) ++movedAway;
+            if (shadeError(notThere, groupColour(group)) > tolerance::shadeLevels) ++movedAway;
             if (!unobstructed(angle, true, orbiter)) continue;
             ++probedTumbling;
             const Pixel tilted = pixelAt(tumbling, onScreen(angle, true, orbiter));
-            EXPECT_LE(shadeError(tilted, groupColour(group)), tolerance)
+            EXPECT_LE(shadeError(tilted, groupColour(group)), tolerance::shadeLevels)
                 << "chaos, group " << group << ' ' << tilted;
         }
         EXPECT_GE(probedTumbling, 3);

@@ -6,13 +6,15 @@
 
 #include "gl/glut_window.h"
 #include "harness/x_client.h"
+#include "harness/x_server.h"
 #include "render/camera.h"
 #include "render/scene.h"
 
 void TestWindowEnvironment::SetUp()
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr)
-        << "these tests draw for real: run them under xvfb-run";
+    if (std::getenv("DISPLAY") == nullptr) {
+        failBeforeTheTests("these tests draw for real: OwnXServerEnvironment must come first");
+    }
     openWindowLikeTheProgram("skelvane tests", testWindowSize, testWindowSize);
     reshapeView(testWindowSize, testWindowSize);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 
 std::ostream& operator<<(std::ostream& out, const Pixel& pixel)
 {
@@ -16,13 +17,39 @@ int Frame::countLit() const
         std::count_if(pixels.begin(), pixels.end(), [](const Pixel& p) { return !p.isBlack(); }));
 }
 
-int countDifferences(const Frame& a, const Frame& b)
+namespace {
+
+bool holdsItsSize(const Frame& frame)
 {
-    int differences = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        if (!(a.pixels[i] == b.pixels[i])) ++differences;
+    return frame.width > 0 && frame.height > 0 &&
+           frame.pixels.size() ==
+               static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
+}
+
+std::string describe(const Frame& frame)
+{
+    std::ostringstream text;
+    text << frame.width << " x " << frame.height;
+    if (frame.pixels.size() != static_cast<std::size_t>(std::max(frame.width, 0)) *
+                                   static_cast<std::size_t>(std::max(frame.height, 0))) {
+        text << " (holding " << frame.pixels.size() << " pixels)";
     }
-    return differences;
+    return text.str();
+}
+
+}  // namespace
+
+FrameDifference countDifferences(const Frame& a, const Frame& b)
+{
+    FrameDifference difference;
+    if (!holdsItsSize(a) || !holdsItsSize(b) || a.width != b.width || a.height != b.height) {
+        difference.mismatch = "a " + describe(a) + " frame against a " + describe(b) + " one";
+        return difference;
+    }
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        if (!(a.pixels[i] == b.pixels[i])) ++difference.pixels;
+    }
+    return difference;
 }
 
 int shadeError(Pixel pixel, Color color)

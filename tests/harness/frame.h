@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 struct Pixel {
@@ -29,8 +30,15 @@ struct Frame {
     int countLit() const;
 };
 
-// How many pixels two frames of the same size differ in.
-int countDifferences(const Frame& a, const Frame& b);
+// Two frames held pixel by pixel. Frames of different sizes cannot be compared, nor can an empty
+// one (nothing was captured) or one that does not hold its size's pixels: `mismatch` then names
+// both, for the caller to assert empty before it uses `pixels`.
+struct FrameDifference {
+    int pixels = 0;        // how many pixels differ, if the frames could be compared
+    std::string mismatch;  // "a 400 x 400 frame against a 0 x 0 one", or empty
+};
+
+FrameDifference countDifferences(const Frame& a, const Frame& b);
 
 struct Color {
     double red, green, blue;

@@ -1,14 +1,18 @@
 // The harness's own parts, on commands that are not the program, so that a fault in them shows
 // as itself and not as a fault of the program.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "harness/child_process.h"
 #include "harness/files.h"
+#include "harness/frame.h"
+#include "harness/observation.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 
@@ -107,6 +111,51 @@ TEST(WaitUntil, ReturnsOnceThePredicateHoldsOrWhenTimeIsUp)
     const auto start = Clock::now();
     EXPECT_FALSE(waitUntil([] { return false; }, 0.1));
     EXPECT_GE(secondsSince(start), 0.1);
+}
+
+Frame blackFrame(int width, int height)
+{
+    return {width, height,
+            std::vector<Pixel>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                               Pixel{0, 0, 0})};
+}
+
+TEST(CountDifferences, CountsThePixelsTwoFramesOfOneSizeDifferIn)
+{
+    Frame a = blackFrame(4, 3);
+    Frame b = a;
+    EXPECT_EQ(countDifferences(a, b).pixels, 0);
+    b.pixels[5] = {0, 0, 1};
+    b.pixels[11] = {255, 0, 0};
+    const FrameDifference difference = countDifferences(a, b);
+    EXPECT_EQ(difference.mismatch, "");
+    EXPECT_EQ(difference.pixels, 2);
+}
+
+TEST(CountDifferences, NamesBothSizesOfFramesThatCannotBeCompared)
+{
+    Frame holdingTooFew = blackFrame(4, 3);
+    holdingTooFew.pixels.pop_back();
+    struct Case {
+        Frame a, b;
+        std::string mismatch;
+    };
+    const std::vector<Case> cases = {
+        {blackFrame(400, 400), Frame{}, "a 400 x 400 frame against a 0 x 0 one"},
+        {Frame{}, blackFrame(400, 400), "a 0 x 0 frame against a 400 x 400 one"},
+        {Frame{}, Frame{}, "a 0 x 0 frame against a 0 x 0 one"},
+        {blackFrame(400, 400), blackFrame(400, 399), "a 400 x 400 frame against a 400 x 399 one"},
+        {blackFrame(3, 4), blackFrame(4, 3), "a 3 x 4 frame against a 4 x 3 one"},
+        {blackFrame(4, 3), holdingTooFew, "a 4 x 3 frame against a 4 x 3 (holding 11 pixels) one"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.mismatch);
+        EXPECT_EQ(countDifferences(one.a, one.b).mismatch, one.mismatch);
+    }
+    // What the suites compare through fails the test, naming both, rather than reading past a
+    // frame's end.
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(differingPixels(blackFrame(400, 400), Frame{}), -1),
+                            "a 400 x 400 frame against a 0 x 0 one");
 }
 
 }  // namespace

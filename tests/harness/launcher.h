@@ -7,13 +7,15 @@
 //  1. Derive from Launcher. name() becomes the instantiation's suffix (letters, digits, _ only);
 //     cannot(need) says in a few words why it cannot meet a need, or returns "" if it can.
 //  2. start(options) returns a ProgramRun: on screen and drawing, or with failure() saying what
-//  happened
-//     instead. It never throws and never ends the test; the suites assert on started().
+//     happened instead. It never throws and never ends the test; the suites assert on started().
 //  3. Derive from ProgramRun. Suites guard every call a launcher may lack with SKIP_UNLESS_ABLE,
-//  which
-//     reports GTEST_SKIP with the launcher's reason, so such a member may simply fail.
+//     which reports GTEST_SKIP with the launcher's reason, so such a member may simply fail.
 //  4. A ProgramRun owns all it started: its destructor ends the program and removes its files.
-//  5. Instantiate the shared suites (tests/program/*_suite.cpp) in the room's own test target.
+//  5. Run the shared suites for it with one line in the room's own test,
+//     INSTANTIATE_SHARED_SUITES(Name, &launcher()) (tests/program/suites.h).
+//  6. slowness() says how many times the built binary's time it takes over anything a test
+//     waits for. Every timeout given to a ProgramRun is in the built binary's seconds, and the run
+//     multiplies it by its patience(): slowness times SKELVANE_TEST_PATIENCE (machinePatience).
 // Nothing here is X's: a launcher that drives a browser implements the same two classes.
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "harness/exit_status.h"
 #include "harness/frame.h"
 #include "harness/run_types.h"
+#include "harness/wait_until.h"
 
 // What a suite may ask that not every launcher can give.
 enum class Need {
@@ -46,7 +49,7 @@ struct Options {
 // One run of the program. Waits end at once when the program ends, and say so in failure().
 class ProgramRun {
 public:
-    ProgramRun() = default;
+    explicit ProgramRun(double patience) : patience_(patience) {}
     virtual ~ProgramRun() = default;
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -61,7 +64,8 @@ public:
     // Whether a window of the program's exists yet, shown or not.
     virtual bool anyWindowExists() = 0;
     // Waits until the program is blocked writing to a full standard output, before any window
-    // is shown; false, with failure() set, if it is not.
+    // is shown; false, with failure() set, if it is not. Timeouts, here and below, are the built
+    // binary's seconds, multiplied by patience().
     virtual bool waitUntilBlockedWritingOutput(double timeoutSeconds) = 0;
 
     // Everything written to standard output (or the console) so far, and what it held when the
@@ -75,7 +79,7 @@ public:
     virtual Position positionAtFirstSight() const = 0;
 
     // Waits until the program has drawn `frames` new frames or the timeout passes; how many.
-    virtual int waitForNewFrames(int frames, double timeoutSeconds) = 0;
+    [[nodiscard]] virtual int waitForNewFrames(int frames, double timeoutSeconds) = 0;
     virtual Frame capture() = 0;
 
     virtual void typeCharacter(char character) = 0;  // Shift held for a capital
@@ -88,6 +92,12 @@ public:
     // the program to end.
     virtual ExitStatus close() = 0;
     virtual ExitStatus waitForExit() = 0;
+
+    // Its launcher's patience(): what the timeouts given to this run are multiplied by.
+    double patience() const { return patience_; }
+
+private:
+    double patience_;
 };
 
 class Launcher {
@@ -105,6 +115,12 @@ public:
     // What the program writes, as this way of running it carries it to the test (CRLF line ends
     // from Windows' text mode, say).
     virtual std::string asCarried(std::string_view written) const { return std::string(written); }
+
+    // How many times the built binary's time this way of running the program takes over anything
+    // a test waits for (its window, a frame, a close): 1 for the built binary.
+    virtual double slowness() const { return 1.0; }
+    // What every wait for its runs is multiplied by: its slowness, times SKELVANE_TEST_PATIENCE.
+    double patience() const { return slowness() * machinePatience(); }
 };
 
 // Names each instantiation after its launcher, and shows the launcher by name in messages.

@@ -25,6 +25,7 @@ std::unique_ptr<XRun> NativeLauncher::startX(const Options& options,
     launch.waitForWindow = options.waitForWindow;
     launch.windowTimeoutSeconds = windowTimeoutSeconds;
     launch.closeTimeoutSeconds = std::max(10.0, windowTimeoutSeconds);
+    launch.patience = patience();
     return std::make_unique<XRun>(launch);
 }
 

@@ -21,7 +21,7 @@ public:
     }
 
     // The same run, with the X side in reach, and perhaps under a wrapper or with more
-    // environment (NAME=value) of its own.
+    // environment (NAME=value) of its own; the window's timeout in this binary's own seconds.
     std::unique_ptr<XRun> startX(const Options& options,
                                  const std::vector<std::string>& wrapper = {},
                                  const std::vector<std::string>& environment = {},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "facts/program_facts.h"
 #include "harness/frame.h"
 #include "harness/launcher.h"
 
@@ -8,6 +9,8 @@ double pixelsPerUnit(int height);
 
 // Lit pixels in the band between the core and the ring: none for good while the ring stays flat.
 int litBetweenCoreAndRing(const Frame& frame);
+
+// Every timeout here is in the built binary's seconds, multiplied by the run's patience().
 
 // What a series of captures of the running program showed.
 struct Observation {
@@ -20,7 +23,11 @@ struct Observation {
 Observation watch(ProgramRun& run, int captures = 24);
 
 // Waits, as long as a frame may take on a busy machine, for this many new frames; how many came.
-int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds = 20.0);
+[[nodiscard]] int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds = 20.0);
+
+// How many pixels two frames differ in; frames that cannot be compared (countDifferences) fail
+// the test with both sizes, and count as -1.
+int differingPixels(const Frame& a, const Frame& b);
 
 // Waits until two captures a frame apart differ in at least this many pixels; whether they did.
 bool waitForChangeOfAtLeast(ProgramRun& run, int pixels, double timeoutSeconds);
@@ -28,6 +35,17 @@ bool waitForChangeOfAtLeast(ProgramRun& run, int pixels, double timeoutSeconds);
 // Whether the ring, tumbling in chaos mode, crosses the band between core and ring before the
 // timeout; it does so for about 80 degrees of every turn.
 bool ringTiltsOutOfTheScreenPlane(ProgramRun& run, double timeoutSeconds = 20.0);
+
+// Where the pixels of a colour lie around the centre, as a viewer sees the screen: the bearing of
+// their mean, in degrees anticlockwise from the right, and how many there are.
+struct Bearing {
+    double degrees = 0.0;
+    int pixels = 0;
+};
+
+// The bearing of the pixels beyond the core's reach lit in shades of this colour: with chaos mode
+// off, those of the orbiters that wear it.
+Bearing ringBearingOf(const Frame& frame, facts::Rgb colour);
 
 // The box around the core's pixels, gathered over captures so that the turning cube's poses
 // even out; chaos mode must be off so the ring stays clear of it.
@@ -45,5 +63,6 @@ Box coreExtent(ProgramRun& run, int captures = 24);
 void expectTitledWindowOfTheProgramsSize(ProgramRun& run);
 
 // Expects the core round, centred and of its size in a window of this size: what a missed or
-// wrong reshape would spoil. Chaos mode must be off.
+// wrong reshape would spoil. Chaos mode must be off. A capture of another size ends it with a
+// fatal failure: call it inside ASSERT_NO_FATAL_FAILURE.
 void expectCoreRoundAndCentred(ProgramRun& run, int width, int height);

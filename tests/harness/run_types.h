@@ -19,7 +19,11 @@ struct FailingOutput {
     const char* name;
     OutputTo output;
 };
-extern const std::array<FailingOutput, 3> failingOutputs;
+inline constexpr std::array<FailingOutput, 3> failingOutputs{{
+    {"stdout closed", OutputTo::closed},
+    {"stdout a pipe with no reader", OutputTo::brokenPipe},
+    {"stdout a full device", OutputTo::fullDevice},
+}};
 
 // Keys that are not characters, named as a keyboard names them.
 enum class Key { space, escape, enter, tab, backspace, f1, f4 };

@@ -14,3 +14,7 @@ void pause(double seconds);
 // whether it said yes. A predicate that sees the wait cannot succeed says yes and notes why.
 bool waitUntil(const std::function<bool()>& done, double timeoutSeconds,
                double pauseSeconds = 0.002);
+
+// SKELVANE_TEST_PATIENCE, a factor every wait of the tests is multiplied by, for a slow machine:
+// 1 if unset, or (said on standard error) if it is not a positive number.
+double machinePatience();

@@ -65,15 +65,8 @@ Display* holdDisplayOpen()
 {
     static Display* const display = [] {
         XSetErrorHandler(ignoreXError);
-        // The connection may still land in the reset the previous test process left behind.
-        Display* opened = nullptr;
-        waitUntil(
-            [&opened] {
-                opened = XOpenDisplay(nullptr);
-                return opened != nullptr || std::getenv("DISPLAY") == nullptr;
-            },
-            10.0, 0.05);
-        return opened;
+        // The test process's own server takes clients once it has told its display number.
+        return XOpenDisplay(nullptr);
     }();
     return display;
 }

@@ -16,12 +16,6 @@
 #include "harness/files.h"
 #include "harness/wait_until.h"
 
-const std::array<FailingOutput, 3> failingOutputs = {{
-    {"stdout closed", OutputTo::closed},
-    {"stdout a pipe with no reader", OutputTo::brokenPipe},
-    {"stdout a full device", OutputTo::fullDevice},
-}};
-
 namespace {
 
 OutputEnds openOutput(OutputTo output, const std::string& folder)
@@ -84,11 +78,12 @@ Command commandOf(const XLaunch& launch, const std::string& folder)
 }  // namespace
 
 XRun::XRun(const XLaunch& launch)
-    : outputEnds_(openOutput(launch.output, folder_.path())),
+    : ProgramRun(launch.patience),
+      outputEnds_(openOutput(launch.output, folder_.path())),
       errorWriter_(
           open(folder_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)),
-      windowTimeoutSeconds_(launch.windowTimeoutSeconds),
-      closeTimeoutSeconds_(launch.closeTimeoutSeconds),
+      windowTimeoutSeconds_(launch.windowTimeoutSeconds * launch.patience),
+      closeTimeoutSeconds_(launch.closeTimeoutSeconds * launch.patience),
       process_(commandOf(launch, folder_.path()), outputEnds_.program.get(), errorWriter_.get())
 {
     outputEnds_.program.reset();
@@ -198,7 +193,7 @@ bool XRun::waitUntilBlockedWritingOutput(double timeoutSeconds)
             }
             return false;
         },
-        timeoutSeconds);
+        timeoutSeconds * patience());
     if (!decided) failure_ = "it did not write to its standard output in time; " + ending();
     return decided && failure_.empty();
 }
@@ -230,7 +225,7 @@ int XRun::waitForNewFrames(int frames, double timeoutSeconds)
             seen += x_.takeDrawnFrames();
             return seen >= frames;
         },
-        timeoutSeconds);
+        timeoutSeconds * patience());
     return std::min(seen, frames);
 }
 

@@ -25,8 +25,10 @@ struct XLaunch {
     std::vector<std::string> environment;  // changes to the test's own, as Command takes them
     OutputTo output = OutputTo::file;
     bool waitForWindow = true;
+    // In the built binary's seconds, multiplied by patience, as every timeout of the run is.
     double windowTimeoutSeconds = 15.0;  // also how long the first frame may take
     double closeTimeoutSeconds = 10.0;
+    double patience = 1.0;  // the launcher's (Launcher::patience)
 };
 
 // A run on the X display: the process, the test's X client, its standard output, and a folder of
@@ -52,7 +54,7 @@ public:
     std::string title() override { return x_.title(); }
     Size size() override { return x_.size(); }
     Position positionAtFirstSight() const override { return x_.positionAtFirstSight(); }
-    int waitForNewFrames(int frames, double timeoutSeconds) override;
+    [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;
     Frame capture() override { return x_.capture(); }
     void typeCharacter(char character) override { x_.typeCharacter(character); }
     void typeKey(Key key, Modifiers held) override { x_.typeKeysym(keysymOf(key), held); }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,9 +11,8 @@
 
 #include "facts/program_facts.h"
 #include "harness/files.h"
-#include "harness/native_launcher.h"
 #include "harness/temporary_folder.h"
-#include "program/suites.h"
+#include "packaging/package_launcher.h"
 
 #if !defined(PACKAGE_FILE) || !defined(SECOND_PACKAGE_FILE) || !defined(PROJECT_VERSION) || \
     !defined(SOURCE_DIR) || !defined(BUILD_DIR)
@@ -114,21 +112,12 @@ std::set<std::string> filesUnder(const fs::path& root)
     return files;
 }
 
-// Unpacks the package into the folder as dpkg would install it, and returns /usr there.
-fs::path unpackInto(const fs::path& folder)
-{
-    const CommandResult unpacked =
-        runCommand("dpkg-deb -x " + shellQuoted(PACKAGE_FILE) + " " + shellQuoted(folder));
-    EXPECT_EQ(unpacked.status, ExitStatus::exitedWith(0)) << unpacked.output;
-    return folder / "usr";
-}
-
 // A scratch folder that goes away with the test.
 class ScratchTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
-    fs::path unpack() const { return unpackInto(scratch); }
+    fs::path unpack() const { return unpackPackage(scratch); }
 
 private:
     TemporaryFolder folder_;
@@ -136,34 +125,6 @@ private:
 protected:
     const fs::path scratch = folder_.path();
 };
-
-// The program as the package installs it, unpacked once for the whole test process.
-class InstalledPackage : public Launcher {
-public:
-    std::string name() const override { return "installed_package"; }
-    std::string cannot(Need need) const override { return built().cannot(need); }
-    std::unique_ptr<ProgramRun> start(const Options& options) const override
-    {
-        return built().start(options);
-    }
-
-private:
-    const NativeLauncher& built() const
-    {
-        if (!launcher_) {
-            launcher_.emplace("installed_package",
-                              (unpackInto(folder_.path()) / "bin" / "skelvane").string());
-        }
-        return *launcher_;
-    }
-
-    TemporaryFolder folder_;
-    mutable std::optional<NativeLauncher> launcher_;
-};
-
-const InstalledPackage installedPackage;
-
-INSTANTIATE_TEST_SUITE_P(Package, ProgramStart, testing::Values(&installedPackage), launcherName);
 
 using Package = ScratchTest;
 

@@ -6,9 +6,6 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Linux, ProgramStart, testing::Values(&builtProgram()), launcherName);
-INSTANTIATE_TEST_SUITE_P(Linux, ProgramKeys, testing::Values(&builtProgram()), launcherName);
-INSTANTIATE_TEST_SUITE_P(Linux, FailingStandardOutput, testing::Values(&builtProgram()),
-                         launcherName);
+INSTANTIATE_SHARED_SUITES(Linux, &builtProgram());
 
 }  // namespace

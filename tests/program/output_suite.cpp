@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "facts/tolerances.h"
 #include "harness/launcher.h"
 #include "harness/observation.h"
 #include "program/suites.h"
@@ -17,7 +18,8 @@ TEST_P(FailingStandardOutput, ChangesNothingElse)
         EXPECT_TRUE(run->started()) << run->failure();
         if (run->started()) {
             EXPECT_EQ(waitForNewFrames(*run, 10), 10) << "it should animate";
-            EXPECT_TRUE(waitForChangeOfAtLeast(*run, 1000, 10.0)) << "it should animate";
+            EXPECT_TRUE(waitForChangeOfAtLeast(*run, tolerance::changeOfAnAnimation, 10.0))
+                << "it should animate";
             EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
         }
         EXPECT_EQ(run->standardError(), "");

@@ -30,7 +30,7 @@ TEST_P(ProgramStart, TheTextsGoOutBeforeAnyWindowExistsAndNothingFollows)
     EXPECT_EQ(run->standardOutput(), texts);
 }
 
-TEST_P(ProgramStart, PrintsTheFourTextsBeforeItsWindowAndNothingElse)
+TEST_P(ProgramStart, PrintsItsTextsBeforeItsWindowAndNothingElse)
 {
     const std::unique_ptr<ProgramRun> run = launcher().start({});
     ASSERT_TRUE(run->started()) << run->failure();
@@ -54,7 +54,7 @@ TEST_P(ProgramStart, AWindowManagerCloseEndsItWithStatusZero)
 {
     const std::unique_ptr<ProgramRun> run = launcher().start({});
     ASSERT_TRUE(run->started()) << run->failure();
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0)) << "WM_DELETE_WINDOW";
     EXPECT_EQ(run->standardError(), "");
 }

@@ -5,10 +5,14 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <map>
 #include <random>
 #include <vector>
 
+#include "facts/program_facts.h"
+#include "facts/tolerances.h"
 #include "harness/native_launcher.h"
 #include "harness/observation.h"
 #include "harness/wait_until.h"
@@ -65,15 +69,17 @@ KeyCode codeOf(const XClient& x, unsigned long keysym)
     return XKeysymToKeycode(x.display(), keysym);
 }
 
-// Types 300 presses of each switch key in each case, one more capital of `oddKey`, and 700 presses
-// of keys that act on nothing, all shuffled: afterwards only `oddKey`'s switch should have flipped.
+// Types 300 presses of each switch key in each case, one more capital of `oddKey`, and 50 of each
+// key that acts on nothing, all shuffled: afterwards only `oddKey`'s switch should have flipped.
 void typeStorm(const XClient& x, unsigned long oddKey, unsigned seed)
 {
-    std::vector<Press> table = {
-        {XK_b, false, 100},      {XK_b, true, 100},      {XK_x, false, 100},
-        {XK_1, false, 100},      {XK_space, false, 100}, {XK_Escape, false, 100},
-        {XK_Return, false, 100},
-    };
+    std::vector<Press> table;
+    for (const char key : facts::inertCharacters) {
+        const auto c = static_cast<unsigned char>(key);
+        const std::array<char, 2> name{static_cast<char>(std::tolower(c)), '\0'};
+        table.push_back({XStringToKeysym(name.data()), std::isupper(c) != 0, 50});
+    }
+    for (const Key key : facts::inertKeys) table.push_back({keysymOf(key), false, 50});
     for (const unsigned long key : {XK_a, XK_d, XK_c}) {
         table.push_back({key, false, 300});
         table.push_back({key, true, key == oddKey ? 301 : 300});
@@ -91,30 +97,33 @@ TEST_F(StormTest, AKeyStormFlipsEachSwitchOncePerPress)
     const Observation calm = watch(*run);
 
     typeStorm(x(), XK_c, 1);
-    waitForNewFrames(*run, 10);
+    ASSERT_EQ(waitForNewFrames(*run, 10), 10);
     std::map<KeyCode, int> delivered = deliveredPresses(x());
     EXPECT_EQ(delivered[codeOf(x(), XK_a)], 600);
     EXPECT_EQ(delivered[codeOf(x(), XK_d)], 600);
     EXPECT_EQ(delivered[codeOf(x(), XK_c)], 601);
     const Observation chaosOff = watch(*run);
     EXPECT_EQ(chaosOff.mostLitBetween, 0) << "chaos mode should be off";
-    EXPECT_LT(chaosOff.mostLitArea, calm.mostLitArea * 13 / 10) << "colour clearing should be on";
-    EXPECT_GT(chaosOff.leastChange, 1000) << "it should still animate";
+    EXPECT_LT(chaosOff.mostLitArea, calm.mostLitArea * tolerance::clearedAreaSpread)
+        << "colour clearing should be on";
+    EXPECT_GT(chaosOff.leastChange, tolerance::changeOfAnAnimation) << "it should still animate";
 
     typeStorm(x(), XK_a, 2);
-    waitForNewFrames(*run, 30);
+    ASSERT_EQ(waitForNewFrames(*run, 30), 30);
     delivered = deliveredPresses(x());
     EXPECT_EQ(delivered[codeOf(x(), XK_a)], 601);
     const Observation trails = watch(*run);
-    EXPECT_GT(trails.leastLitArea, chaosOff.mostLitArea * 3 / 2) << "colour clearing should be off";
-    EXPECT_GT(trails.leastChange, 5000) << "depth clearing should be on";
+    EXPECT_GT(trails.leastLitArea, chaosOff.mostLitArea * tolerance::trailsGrowth)
+        << "colour clearing should be off";
+    EXPECT_GT(trails.leastChange, tolerance::changeOfTheScene) << "depth clearing should be on";
 
     // The trails hold the storm's tumbling frames; once cleared, the ring must lie flat again.
     run->typeCharacter('a');
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     const Observation cleared = watch(*run);
     EXPECT_EQ(cleared.mostLitBetween, 0) << "chaos mode should still be off";
-    EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * 13 / 10) << "colour clearing should be back";
+    EXPECT_LT(cleared.mostLitArea, calm.mostLitArea * tolerance::clearedAreaSpread)
+        << "colour clearing should be back";
     EXPECT_TRUE(run->isRunning());
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
@@ -186,11 +195,13 @@ int holdForAnEvenNumberOfPresses(const XClient& x, unsigned long keysym)
                 framesSinceAPress = presses != pressesSeen ? 0 : framesSinceAPress + frames;
                 return presses - before >= 2 && presses % 2 == 0 && framesSinceAPress >= 2;
             },
-            10.0);
+            10.0 * machinePatience());
         if (!repeated) return -1;
         XTestFakeKeyEvent(display, key, False, CurrentTime);
         XSync(display, False);
-        if (!waitUntil([&] { return takeKeyEvents(x, key, presses); }, 5.0)) return -1;
+        if (!waitUntil([&] { return takeKeyEvents(x, key, presses); }, 5.0 * machinePatience())) {
+            return -1;
+        }
         if (presses % 2 == 0) return presses;
     }
     return -1;
@@ -211,7 +222,7 @@ TEST_F(StormTest, AHeldKeyFlipsItsSwitchOnEveryRepeat)
     ASSERT_GE(presses, 2) << "the key should have auto-repeated";
     // An even number of flips leaves colour clearing on: no trails build up.
     ASSERT_EQ(waitForNewFrames(*run, 30), 30);
-    EXPECT_LT(watch(*run).mostLitArea, cleared.mostLitArea * 13 / 10)
+    EXPECT_LT(watch(*run).mostLitArea, cleared.mostLitArea * tolerance::clearedAreaSpread)
         << presses << " presses of 'a', the repeats included, should leave colour clearing on";
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
@@ -234,7 +245,7 @@ TEST_F(StormTest, AResizeStormEndsDrawnAtTheLastSize)
     EXPECT_EQ(waitForNewFrames(*run, 5), 5) << "it should still animate";
     EXPECT_TRUE(run->isRunning());
     // A missed last reshape would leave the core off centre, squeezed or of another size.
-    expectCoreRoundAndCentred(*run, 640, 480);
+    ASSERT_NO_FATAL_FAILURE(expectCoreRoundAndCentred(*run, 640, 480));
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 

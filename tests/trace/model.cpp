@@ -45,9 +45,11 @@ std::vector<Call> expectedReshape(int width, int height)
 std::vector<Call> expectedFrame(float angle, facts::Switches on)
 {
     std::vector<Call> calls;
-    const auto rotate = [&](float degrees, double x, double y, double z) {
-        calls.push_back(gl("glRotatef", {degrees, x, y, z}));
+    const auto rotate = [&](float degrees, facts::Axis axis) {
+        calls.push_back(gl("glRotatef", {degrees, axis.x, axis.y, axis.z}));
     };
+    constexpr facts::Axis yAxis{0, 1, 0};
+    constexpr facts::Axis zAxis{0, 0, 1};
     // glColor3f takes floats.
     const auto color = [&](facts::Rgb rgb) {
         calls.push_back(gl("glColor3f", {static_cast<float>(rgb.red), static_cast<float>(rgb.green),
@@ -55,36 +57,42 @@ std::vector<Call> expectedFrame(float angle, facts::Switches on)
     };
     const auto push = [&] { calls.push_back(gl("glPushMatrix")); };
     const auto pop = [&] { calls.push_back(gl("glPopMatrix")); };
-    const auto torus = [&] { calls.push_back(toolkit("glutSolidTorus", {0.2, 1.0, 10, 10})); };
+    const auto torus = [&] {
+        calls.push_back(toolkit("glutSolidTorus", {facts::torusTubeRadius, facts::torusRadius,
+                                                   facts::torusSides, facts::torusRings}));
+    };
+    // glRotatef takes floats, and the program scales the float angle.
+    const auto times = [angle](double factor) { return static_cast<float>(factor) * angle; };
 
     if (on.colourClearing)
         calls.push_back(gl("glClear", {}, {"GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"}));
     if (on.depthClearing) calls.push_back(gl("glClear", {}, {"GL_DEPTH_BUFFER_BIT"}));
     push();  // scene
-    if (on.chaos) rotate(angle, 1, 1, 1);
+    if (on.chaos) rotate(angle, facts::tumbleAxis);
     push();  // core
-    rotate(angle, 1, 1, 1);
+    rotate(angle, facts::tumbleAxis);
     color(facts::coreSphereColour);
-    calls.push_back(toolkit("glutSolidSphere", {2.5, 20, 20}));
+    calls.push_back(toolkit("glutSolidSphere", {facts::coreSphereRadius, facts::coreSphereSlices,
+                                                facts::coreSphereStacks}));
     color(facts::coreCubeColour);
-    calls.push_back(toolkit("glutSolidCube", {4}));
+    calls.push_back(toolkit("glutSolidCube", {facts::coreCubeEdge}));
     pop();
-    rotate(-angle, 0, 0, 1);
+    rotate(times(facts::ringTurnPerDegree), zAxis);
     push();  // ring
     for (int i = 0; i < facts::orbiterCount; ++i) {
         push();
-        rotate(static_cast<float>(i * 12), 0, 0, 1);
-        calls.push_back(gl("glTranslatef", {10, 0, 0}));
-        rotate(8.0f * angle, 0, 1, 0);
-        calls.push_back(gl("glTranslatef", {0, 0, 2}));
-        push();  // the orbiter of group i / 3
-        rotate(angle, 1, 1, 1);
+        rotate(static_cast<float>(i * facts::orbiterSpacingDegrees), zAxis);
+        calls.push_back(gl("glTranslatef", {facts::ringRadius, 0, 0}));
+        rotate(times(facts::swingPerDegree), yAxis);
+        calls.push_back(gl("glTranslatef", {0, 0, facts::swingRadius}));
+        push();  // the orbiter of its group
+        rotate(angle, facts::tumbleAxis);
         calls.push_back(toolkit("glutSolidIcosahedron"));
-        const auto group = static_cast<std::size_t>(i / 3);
+        const auto group = static_cast<std::size_t>(i / facts::orbitersPerGroup);
         if (group < facts::groupColours.size()) color(facts::groupColours.at(group));
-        rotate(angle, 1, 1, 1);
+        rotate(angle, facts::tumbleAxis);
         torus();
-        rotate(-2.0f * angle, 1, 1, 1);
+        rotate(-2.0f * angle, facts::tumbleAxis);
         torus();
         pop();
         pop();

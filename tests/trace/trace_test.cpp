@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "facts/program_facts.h"
 #include "harness/child_process.h"
 #include "harness/native_launcher.h"
 #include "harness/temporary_folder.h"
@@ -90,8 +91,9 @@ public:
     bool waitFor(long HandlerCounts::*which, long atLeast, double stallSeconds = 15.0) const
     {
         for (long last = count(which); last < atLeast; last = count(which)) {
-            const bool moved = waitUntil(
-                [&] { return count(which) != last || !program->isRunning(); }, stallSeconds);
+            const bool moved =
+                waitUntil([&] { return count(which) != last || !program->isRunning(); },
+                          stallSeconds * program->patience());
             if (!moved || !program->isRunning()) return count(which) >= atLeast;
         }
         return true;
@@ -116,9 +118,9 @@ TEST(Trace, EveryCallTheProgramMakesIsTheModelledOne)
     ASSERT_TRUE(run.program->started()) << run.program->failure();
     ASSERT_TRUE(run.waitFor(&HandlerCounts::display, 10)) << "the program draws no frames";
 
-    // Each switch off and on again in either case, and a key that does nothing, each followed by
-    // frames drawn with the switches it leaves.
-    const std::string keys = "cadxADC";
+    // Each switch off and on again in either case, and the keys that do nothing between, each
+    // followed by frames drawn with the switches it leaves.
+    const std::string keys = "cad" + std::string(facts::inertCharacters) + "ADC";
     for (std::size_t i = 0; i < keys.size(); ++i) {
         run.program->typeCharacter(keys[i]);
         ASSERT_TRUE(run.waitFor(&HandlerCounts::keyboard, static_cast<long>(i) + 1))

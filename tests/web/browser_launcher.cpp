@@ -16,15 +16,23 @@
 
 namespace {
 
-// The project's command that serves the configured page folder, or "" if there is none.
-constexpr const char* serveCommandOfThePage = SKELVANE_WEB_SERVE_COMMAND;
+// The project's command that serves a page folder: every page the tests open comes through it.
+constexpr const char* serveCommand = SKELVANE_WEB_SERVE_COMMAND;
 
-// How long a page may take to load and show its first frame on a busy machine.
-constexpr double startSeconds = 120.0;
-// How long one script in the page may run: stepping frames is slow on two busy cores.
-constexpr double evaluateSeconds = 300.0;
-// How long a changed screen may take to reach the page.
-constexpr double screenSeconds = 10.0;
+// In the built binary's seconds, as every timeout of a run, multiplied by the engine's patience:
+// how long a page may take to load and show its first frame on a busy machine,
+constexpr double startSeconds = 15.0;
+// how long one script in the page may run: stepping frames is slow on two busy cores,
+constexpr double evaluateSeconds = 75.0;
+// and how long a short question (running? the tab closed? the screen changed?) may take.
+constexpr double questionSeconds = 2.5;
+
+// Each engine's slowness (below): SwiftShader's frames and the puppeteer round trips,
+constexpr double chromiumSlowness = 4.0;
+// Firefox's slow start and its BiDi round trips,
+constexpr double firefoxSlowness = 4.0;
+// and WebKit's WebDriver over HTTP.
+constexpr double webkitSlowness = 3.0;
 // The probe's name in a copy of the page that runs it first.
 constexpr const char* probeFile = "skelvane_probe.js";
 
@@ -94,19 +102,22 @@ struct EngineFacts {
     const char* executable;
     // WebDriver cannot add a script before the page's own: the page is served with it first.
     bool probeInThePage;
+    // How many times the built binary's time the engine takes over a run's steps, measured
+    // (docs/testing.md): Chromium draws WebGL with SwiftShader, the others with llvmpipe.
+    double slowness;
 };
 
 EngineFacts factsOf(Engine engine)
 {
     switch (engine) {
     case Engine::firefox:
-        return {"Firefox", "firefox", FIREFOX_EXECUTABLE, false};
+        return {"Firefox", "firefox", FIREFOX_EXECUTABLE, false, firefoxSlowness};
     case Engine::webkit:
-        return {"WebKit", "webkit", WEBKIT_MINIBROWSER, true};
+        return {"WebKit", "webkit", WEBKIT_MINIBROWSER, true, webkitSlowness};
     case Engine::chromium:
         break;
     }
-    return {"Chromium", "chromium", CHROMIUM_EXECUTABLE, false};
+    return {"Chromium", "chromium", CHROMIUM_EXECUTABLE, false, chromiumSlowness};
 }
 
 }  // namespace
@@ -118,7 +129,13 @@ std::string pageFolder()
     return chosen != nullptr && *chosen != '\0' ? chosen : SKELVANE_WEB_PAGE_DIR;
 }
 
-PageRun::PageRun(const BrowserLauncher& engine, const PageOptions& options) : engine_(engine)
+double BrowserLauncher::slowness() const
+{
+    return factsOf(engine_).slowness;
+}
+
+PageRun::PageRun(const BrowserLauncher& engine, const PageOptions& options)
+    : ProgramRun(engine.patience()), engine_(engine)
 {
     stepped_ = options.steppedFrames;
     if (!open(options) && failure_.empty()) failure_ = "the page did not start";
@@ -156,18 +173,15 @@ bool PageRun::open(const PageOptions& options)
         return false;
     }
     const EngineFacts facts = factsOf(engine_.engine());
-    // The serve command serves the configured folder only.
     std::string folder = options.folder.empty() ? pageFolder() : options.folder;
-    std::string serveCommand =
-        folder == SKELVANE_WEB_PAGE_DIR ? std::string(serveCommandOfThePage) : std::string();
     if (facts.probeInThePage) {
         folder = copyWithTheProbeFirst(folder);
-        serveCommand.clear();
         if (folder.empty()) {
             failure_ = "cannot copy the page for " + engine_.name();
             return false;
         }
     }
+    servedFolder_ = folder;
     server_ = std::make_unique<PageServer>(folder, serveCommand);
     if (!server_->ready()) {
         failure_ = server_->failure();
@@ -189,7 +203,7 @@ bool PageRun::open(const PageOptions& options)
                        {"screen", asJson(options.screen.value_or(desktopScreen))},
                        {"folder", folder_.path()},
                        {"asRoot", geteuid() == 0}},
-                      startSeconds);
+                      startSeconds * patience());
     if (opened.is_null()) {
         failure_ = engine_.name() + " did not open " + server_->address() + ": " +
                    driver_->lastError() + "\n" + driver_->log();
@@ -211,7 +225,7 @@ bool PageRun::open(const PageOptions& options)
             return (ready.is_boolean() && ready.get<bool>()) ||
                    (refused.is_boolean() && refused.get<bool>()) || !driver_->isRunning();
         },
-        startSeconds, 0.02);
+        startSeconds * patience(), 0.02);
     const Json ready = evaluate(drawing);
     if (!running || !ready.is_boolean() || !ready.get<bool>()) {
         const Json shown = evaluate("document.body ? document.body.innerText : ''");
@@ -230,7 +244,8 @@ Json PageRun::evaluate(const std::string& expression)
         lastError_ = "no page";
         return nullptr;
     }
-    Json value = driver_->call("evaluate", {{"expression", expression}}, evaluateSeconds);
+    Json value =
+        driver_->call("evaluate", {{"expression", expression}}, evaluateSeconds * patience());
     if (value.is_null()) lastError_ = driver_->lastError();
     return value;
 }
@@ -318,7 +333,7 @@ int PageRun::waitForNewFrames(int frames, double timeoutSeconds)
             now = frameCount();
             return now < 0 || now - before >= frames;
         },
-        timeoutSeconds, 0.005);
+        timeoutSeconds * patience(), 0.005);
     return std::max(0, std::min(frames, now - before));
 }
 
@@ -381,7 +396,7 @@ bool PageRun::setScreen(const Screen& screen)
             const Json sees = evaluate(seen);
             return sees.is_boolean() && sees.get<bool>();
         },
-        screenSeconds, 0.02);
+        questionSeconds * patience(), 0.02);
 }
 
 bool PageRun::tap(const std::string& selector)
@@ -396,7 +411,7 @@ bool PageRun::tap(const std::string& selector)
 std::optional<double> PageRun::javaScriptHeap()
 {
     if (driver_ == nullptr || !driver_->ready()) return std::nullopt;
-    const Json heap = driver_->call("javaScriptHeap", Json::object(), evaluateSeconds);
+    const Json heap = driver_->call("javaScriptHeap", Json::object(), evaluateSeconds * patience());
     if (!heap.is_number()) {
         lastError_ = driver_->lastError();
         return std::nullopt;
@@ -454,7 +469,7 @@ bool PageRun::resize(Size /*size*/)
 bool PageRun::isRunning()
 {
     if (driver_ == nullptr || closed_ || !driver_->isRunning()) return false;
-    const Json running = driver_->call("isRunning", Json::object(), 15.0);
+    const Json running = driver_->call("isRunning", Json::object(), questionSeconds * patience());
     return running.is_boolean() && running.get<bool>();
 }
 
@@ -462,7 +477,8 @@ ExitStatus PageRun::close()
 {
     if (!isRunning()) return closed_ ? ExitStatus::exitedWith(0) : ExitStatus::killedBy(SIGKILL);
     const bool raised = standardError().find("exception") != std::string::npos;
-    const Json closedPage = driver_->call("closePage", Json::object(), 20.0);
+    const Json closedPage =
+        driver_->call("closePage", Json::object(), 2 * questionSeconds * patience());
     closed_ = closedPage.is_object() && closedPage.value("closed", false);
     if (!closed_ || closedPage.value("crashed", false) || raised) {
         return ExitStatus::killedBy(SIGKILL);
@@ -550,12 +566,6 @@ const BrowserLauncher& webkit()
 std::vector<const BrowserLauncher*> browsers()
 {
     return {&chromium(), &firefox(), &webkit()};
-}
-
-std::vector<const Launcher*> browsersAsLaunchers()
-{
-    const std::vector<const BrowserLauncher*> engines = browsers();
-    return {engines.begin(), engines.end()};
 }
 
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info)

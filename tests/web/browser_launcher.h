@@ -41,8 +41,8 @@ struct PageFrame {
 
 class BrowserLauncher;
 
-// The web page in a browser of its own, served on 127.0.0.1 by a server of its own, driven by a
-// page driver of its own: all end, however the test ends, when the run goes.
+// The web page in a browser of its own, served on 127.0.0.1 by the serve command, driven by a page
+// driver of its own: all end, however the test ends, when the run goes.
 class PageRun : public ProgramRun {
 public:
     PageRun(const BrowserLauncher& engine, const PageOptions& options);
@@ -64,7 +64,7 @@ public:
     std::string title() override;
     Size size() override;  // of the canvas's drawing buffer
     Position positionAtFirstSight() const override { return {}; }
-    int waitForNewFrames(int frames, double timeoutSeconds) override;
+    [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;
     Frame capture() override { return captureWithCount().frame; }
     void typeCharacter(char character) override;
     void typeKey(Key key, Modifiers held) override;
@@ -95,6 +95,9 @@ public:
     // The JavaScript heap's bytes in use after a garbage collection, where the engine tells it.
     std::optional<double> javaScriptHeap();
     const PageServer& server() const { return *server_; }
+    // The folder the server serves: the page's own, or for an engine that needs the probe in the
+    // page, a copy of it in the run's folder.
+    const std::string& servedFolder() const { return servedFolder_; }
     // The browser's name and version, as it gives them.
     const std::string& browserVersion() const { return version_; }
     // The run's own folder, named by every process of the run; those still running.
@@ -114,6 +117,7 @@ private:
     bool stepped_ = false;
     bool closed_ = false;
     std::string version_;
+    std::string servedFolder_;
     std::string failure_;
     std::string lastError_;
     std::string outputAtFirstSight_;
@@ -129,6 +133,7 @@ public:
     std::string name() const override;
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
+    double slowness() const override;
 
     // Opens the page in this engine; what every new page test starts with.
     std::unique_ptr<PageRun> open(const PageOptions& options) const;
@@ -153,8 +158,6 @@ inline void PrintTo(const BrowserLauncher* launcher, std::ostream* out)
 {
     *out << launcher->name();
 }
-// The shared behaviour suites' parameters: every engine, as launchers.
-std::vector<const Launcher*> browsersAsLaunchers();
 
 // Skips the test, with the engine's reason, when the engine cannot meet a page test's need.
 #define SKIP_UNLESS_ON_PAGE(launcher, need)                                       \

@@ -8,7 +8,6 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Web, ProgramStart, testing::ValuesIn(browsersAsLaunchers()), launcherName);
-INSTANTIATE_TEST_SUITE_P(Web, ProgramKeys, testing::ValuesIn(browsersAsLaunchers()), launcherName);
+INSTANTIATE_SHARED_SUITES(Web, &chromium(), &firefox(), &webkit());
 
 }  // namespace

@@ -1,68 +1,288 @@
-// Run by scripts/bench: the page in the same headless Chromium as the web tests, under the
-// browser's own animation frames. Prints the frames it shows a second, the median time of one pass
-// of the program's loop (the display handler, then the idle handler's degree), and the renderer.
+// Run by scripts/bench: the page in a headless browser under the browser's own animation frames,
+// its figures beside the native program's, pair by pair: frames a second, the first frame, the
+// work of one frame; then the WebGL calls of a frame and the page's download, gzip-compressed.
+//   page_bench [--engine=chromium|firefox|webkit] [--native=FILE]
+// Firefox and WebKitGTK draw WebGL only with an X display: run it under one (scripts/bench does).
+// FILE holds frame_bench's figures for the program itself (frame_bench --figures=FILE).
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
+#include "web/page_cost.h"
 
 namespace {
 
 constexpr double warmUpSeconds = 2.0;
 constexpr double measuredSeconds = 10.0;
+constexpr int countedFrames = 60;
+// Fresh pages whose first frame is timed: the median of them is printed.
+constexpr int firstFrameLoads = 5;
 
-int measure()
+// The engine --engine names (chromium, firefox, webkit: browsers(), in lower case), or none.
+const BrowserLauncher* engineNamed(const std::string& name)
 {
-    PageRun page(PageOptions{});
-    if (!page.started()) {
-        std::fprintf(stderr, "page_bench: %s\n", page.failure().c_str());
-        return 1;
+    for (const BrowserLauncher* engine : browsers()) {
+        std::string known = engine->name();
+        std::transform(known.begin(), known.end(), known.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (known == name) return engine;
+    }
+    return nullptr;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) return 0.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2),
+                     values.end());
+    return values[values.size() / 2];
+}
+
+std::string text(const Json& value, const std::string& otherwise)
+{
+    return value.is_string() ? value.get<std::string>() : otherwise;
+}
+
+// frame_bench's "name value" lines.
+std::map<std::string, double> readFigures(const std::string& path)
+{
+    std::map<std::string, double> figures;
+    std::ifstream in(path);
+    std::string name;
+    double value = 0.0;
+    while (in >> name >> value) figures[name] = value;
+    return figures;
+}
+
+struct PageFigures {
+    std::string engine;
+    std::string browser;
+    std::string renderer;
+    double framesPerSecond = 0.0;
+    int framesShown = 0;
+    double passMilliseconds = 0.0;
+    std::size_t passes = 0;
+    // From the page being asked for to the end of the first pass of the program's loop: in a
+    // fresh browser, and the page opened again in the same one after a blank page; and how long
+    // getContext took of it.
+    std::vector<double> firstFrames;
+    std::vector<double> firstContexts;
+    std::vector<double> againFirstFrames;
+    std::vector<double> againFirstContexts;
+    WebGLCalls calls;
+    int callFrames = 0;
+    long gzipped = 0;
+};
+
+bool measureRunning(const BrowserLauncher& engine, PageFigures& figures)
+{
+    const std::unique_ptr<PageRun> page = engine.open(PageOptions{});
+    if (!page->started()) {
+        std::fprintf(stderr, "page_bench: %s\n", page->failure().c_str());
+        return false;
     }
     pause(warmUpSeconds);
-    const int passesBefore = page.evaluate("__skelvaneProbe.passMilliseconds.length").get<int>();
-    const int framesBefore = page.frameCount();
+    const int passesBefore = page->evaluate("__skelvaneProbe.passMilliseconds.length").get<int>();
+    const int framesBefore = page->frameCount();
     const auto start = Clock::now();
     pause(measuredSeconds);
-    const int framesAfter = page.frameCount();
+    const int framesAfter = page->frameCount();
     const double seconds = secondsSince(start);
-    const Json passes = page.evaluate("__skelvaneProbe.passMilliseconds.slice(" +
-                                      std::to_string(passesBefore) + ")");
-    std::vector<double> costs = passes.get<std::vector<double>>();
+    const Json passes = page->evaluate("__skelvaneProbe.passMilliseconds.slice(" +
+                                       std::to_string(passesBefore) + ")");
+    const std::vector<double> costs = passes.get<std::vector<double>>();
     if (costs.empty()) {
         std::fprintf(stderr, "page_bench: no loop pass was timed\n");
-        return 1;
+        return false;
     }
-    std::nth_element(costs.begin(), costs.begin() + static_cast<long>(costs.size() / 2),
-                     costs.end());
-    const double median = costs[costs.size() / 2];
-    const Json renderer = page.evaluate(
-        "(() => { const gl = __skelvaneProbe.gl, info = "
-        "gl.getExtension('WEBGL_debug_renderer_info');"
-        " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "
-        "gl.getParameter(gl.RENDERER);"
-        " })()");
-    std::printf("| the page in %s, 400 x 400 | %9.3f ms | %9.0f |          |\n",
-                page.browserVersion().c_str(), median,
-                (framesAfter - framesBefore) / seconds);
+    figures.framesShown = framesAfter - framesBefore;
+    figures.framesPerSecond = figures.framesShown / seconds;
+    figures.passMilliseconds = median(costs);
+    figures.passes = costs.size();
+
+    // The calls cost time of their own: counted after the frames were timed.
+    if (!startCountingWebGLCalls(*page)) {
+        std::fprintf(stderr, "page_bench: cannot count WebGL calls: %s\n",
+                     page->lastError().c_str());
+        return false;
+    }
+    const int countedFrom = page->frameCount();
+    if (page->waitForNewFrames(countedFrames, 30.0) < countedFrames) {
+        std::fprintf(stderr, "page_bench: fewer than %d frames shown\n", countedFrames);
+        return false;
+    }
+    figures.calls = takeWebGLCalls(*page);
+    figures.callFrames = page->frameCount() - countedFrom;
+
+    figures.renderer =
+        text(page->evaluate("(() => { const gl = __skelvaneProbe.gl, info = "
+                            "gl.getExtension('WEBGL_debug_renderer_info');"
+                            " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "
+                            "gl.getParameter(gl.RENDERER); })()"),
+             "an unknown renderer");
+    figures.browser =
+        text(page->evaluate("(navigator.userAgent.match(/(Chrome|Firefox|Version)\\/[0-9.]+/) ||"
+                            " [navigator.userAgent])[0]"),
+             engine.name());
+    return true;
+}
+
+// The page's first frame and its getContext, once the page has drawn it: false if it has not.
+bool readFirstFrame(PageRun& page, std::vector<double>& frames, std::vector<double>& contexts)
+{
+    const Json first = page.evaluate(
+        "__skelvaneProbe.firstFrameMilliseconds === null ? null : [__skelvaneProbe"
+        ".firstFrameMilliseconds, __skelvaneProbe.contextRequests.map(r => r.milliseconds)"
+        ".reduce((a, b) => a + b, 0)]");
+    if (!first.is_array()) return false;
+    frames.push_back(first[0].get<double>());
+    contexts.push_back(first[1].get<double>());
+    return true;
+}
+
+void measureFirstFrames(const BrowserLauncher& engine, PageFigures& figures)
+{
+    for (int load = 0; load < firstFrameLoads; ++load) {
+        const std::unique_ptr<PageRun> page = engine.open(PageOptions{});
+        if (!page->started()) continue;
+        waitUntil([&] { return readFirstFrame(*page, figures.firstFrames, figures.firstContexts); },
+                  60.0, 0.01);
+        // Opened again: the browser has set up WebGL once already, as a visitor's usually has.
+        // By way of a blank page, so that the time is not the old page's going too.
+        const Json address = page->evaluate("location.href");
+        if (!address.is_string()) continue;
+        page->evaluate("location.href = 'about:blank'; true");
+        waitUntil(
+            [&] {
+                const Json blank = page->evaluate("location.href === 'about:blank'");
+                return blank.is_boolean() && blank.get<bool>();
+            },
+            60.0, 0.01);
+        pause(1.0);
+        page->evaluate("location.href = " + Json(address).dump() + "; true");
+        waitUntil(
+            [&] {
+                const Json back = page->evaluate("location.href !== 'about:blank'");
+                return back.is_boolean() && back.get<bool>() &&
+                       readFirstFrame(*page, figures.againFirstFrames, figures.againFirstContexts);
+            },
+            60.0, 0.01);
+    }
+}
+
+std::string thousands(long number)
+{
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
+}
+
+// A figure to so many decimals, with its unit; "" for none measured.
+std::string figure(double value, int decimals, const std::string& unit = "")
+{
+    if (value <= 0.0) return "";
+    std::ostringstream shown;
+    shown.precision(decimals);
+    shown << std::fixed << value << unit;
+    return shown.str();
+}
+
+void printTable(const PageFigures& page, const std::map<std::string, double>& native)
+{
+    const auto nativeFigure = [&native](const std::string& name) {
+        const auto found = native.find(name);
+        return found == native.end() ? 0.0 : found->second;
+    };
+    const auto row = [](const std::string& what, const std::string& onThePage,
+                        const std::string& itself) {
+        std::printf("| %-26s | %17s | %15s |\n", what.c_str(), onThePage.c_str(), itself.c_str());
+    };
+    const double nativeFramesPerSecond = nativeFigure("frames_per_second");
+    const std::string nativeFirstFrame = figure(nativeFigure("first_frame_milliseconds"), 0, " ms");
+    std::printf("\n| %-26s | %17s | %15s |\n", "400 x 400", ("the page, " + page.engine).c_str(),
+                "skelvane itself");
+    std::printf("|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(19, '-').c_str(),
+                std::string(17, '-').c_str());
+    row("frames/s", figure(page.framesPerSecond, 0), figure(nativeFramesPerSecond, 0));
+    row("first frame after", figure(median(page.firstFrames), 0, " ms"), nativeFirstFrame);
+    row("  of it getContext", figure(median(page.firstContexts), 0, " ms"), "");
+    row("first frame, opened again", figure(median(page.againFirstFrames), 0, " ms"),
+        nativeFirstFrame);
+    row("  of it getContext", figure(median(page.againFirstContexts), 0, " ms"), "");
+    row("one frame's work", figure(page.passMilliseconds, 1, " ms"),
+        nativeFramesPerSecond > 0.0 ? figure(1e3 / nativeFramesPerSecond, 1, " ms") : "");
+    const int frames = std::max(page.callFrames, 1);
+    row("WebGL calls a frame", thousands(page.calls.total() / frames), "");
+    row("draws a frame", thousands(page.calls.draws() / frames), "");
+    row("download, gzip -9", thousands(page.gzipped) + " bytes", "");
+
     std::printf(
-        "\nThe page: %d frames shown in %.1f s; the time is the median of %zu passes of the "
-        "program's loop (display handler and idle handler), as the page's JavaScript "
-        "timed them (to 0.1 ms), drawing with %s.\n",
-        framesAfter - framesBefore, seconds, costs.size(),
-        renderer.is_string() ? renderer.get<std::string>().c_str() : "an unknown renderer");
+        "\nThe page in %s, drawing with %s: %d frames shown in %.0f s of the browser's own "
+        "animation frames; the first frame is the median of %zu fresh browsers, from the page "
+        "being asked for to the end of the first pass of the program's loop, then of the page "
+        "opened again in each browser (%zu); one frame's work is the "
+        "median of %zu passes of the loop (display and idle handlers) as the page's JavaScript "
+        "timed them (to 0.1 ms), the program's its time per frame; the calls were counted over "
+        "%d frames. The program itself: frame_bench's figures above.\n",
+        page.browser.c_str(), page.renderer.c_str(), page.framesShown, measuredSeconds,
+        page.firstFrames.size(), page.againFirstFrames.size(), page.passes, page.callFrames);
+}
+
+int measure(const std::string& engineName, const std::string& nativeFile)
+{
+    const BrowserLauncher* engine = engineNamed(engineName);
+    if (engine == nullptr) {
+        std::fprintf(stderr, "page_bench: no engine %s\n", engineName.c_str());
+        return 2;
+    }
+    PageFigures figures;
+    figures.engine = engine->name();
+    for (const char* name : pageFiles) {
+        const long bytes = gzippedBytes(pageFolder() + "/" + name);
+        if (bytes < 0) {
+            std::fprintf(stderr, "page_bench: cannot compress %s/%s\n", pageFolder().c_str(), name);
+            return 1;
+        }
+        figures.gzipped += bytes;
+    }
+    if (!measureRunning(*engine, figures)) return 1;
+    measureFirstFrames(*engine, figures);
+    printTable(figures,
+               nativeFile.empty() ? std::map<std::string, double>{} : readFigures(nativeFile));
     return 0;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    std::string engine = "chromium";
+    std::string native;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--engine=", 0) == 0) {
+            engine = argument.substr(9);
+        } else if (argument.rfind("--native=", 0) == 0) {
+            native = argument.substr(9);
+        } else {
+            std::fprintf(stderr, "usage: page_bench [--engine=NAME] [--native=FILE]\n");
+            return 2;
+        }
+    }
     try {
-        return measure();
+        return measure(engine, native);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "page_bench: %s\n", error.what());
         return 1;

@@ -42,9 +42,11 @@
 
   const realGetContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {
+    const began = performance.now();
     const context = realGetContext.call(this, type, attributes);
+    // How long the browser took to give it, for the benchmark's first frame.
     probe.contextRequests.push({type: String(type), attributes: attributes || null,
-                                given: context !== null});
+                                given: context !== null, milliseconds: performance.now() - began});
     if (context !== null && /webgl/.test(String(type))) probe.gl = context;
     return context;
   };
@@ -116,8 +118,10 @@
     };
     probe.waiting = () => waiting.size;
   } else {
-    // How long each run of a page's callback took, for the benchmark: one pass of the loop.
+    // How long each run of a page's callback took, for the benchmark: one pass of the loop; and
+    // when the first one ended, since the page was asked for: its first frame drawn.
     probe.passMilliseconds = [];
+    probe.firstFrameMilliseconds = null;
     window.requestAnimationFrame = (callback) => realRequest((time) => {
       if (time !== lastCounted) {
         lastCounted = time;
@@ -125,7 +129,9 @@
       }
       const began = performance.now();
       run(callback, time);
-      if (probe.passMilliseconds.length < 100000) probe.passMilliseconds.push(performance.now() - began);
+      const ended = performance.now();
+      if (probe.firstFrameMilliseconds === null) probe.firstFrameMilliseconds = ended;
+      if (probe.passMilliseconds.length < 100000) probe.passMilliseconds.push(ended - began);
     });
     window.cancelAnimationFrame = realCancel;
   }

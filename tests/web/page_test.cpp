@@ -14,47 +14,28 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "frames/frame_likeness.h"
 #include "frames/native_frames.h"
 #include "harness/files.h"
 #include "harness/observation.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
+#include "web/page_cost.h"
 
 namespace {
 
-// How near an engine's frames come to the Linux build's: at least this share of pixels
-// identical, at most this share off by more than 8 levels. With any one of emscripten's faults
-// left in, 5.8-24% of the pixels are off by more than 8 levels while still 74-90% are identical
-// (the background is black in both): the share far off is the sharp measure, the identical share
-// a floor.
-struct Fidelity {
-    double leastIdentical;
-    double mostOffByMoreThan8;
-};
-// Measured with the five mends in place, over the counts below at both densities: 89.96-96.47%
-// identical and 0.12-0.53% off by more than 8 levels (SwiftShader and llvmpipe round and
-// rasterise edges a little differently).
-constexpr Fidelity chromiumFidelity{0.88, 0.01};
-// Firefox and WebKitGTK draw on the Linux build's own llvmpipe, but through emscripten's GL
-// emulation, whose shaders light and round a little otherwise than Mesa's fixed functions:
-// measured likewise, 92.40-97.59% identical and 0.09-0.50% off by more than 8 levels (both engines
-// gave the same figures, frame for frame), so the floor is higher than Chromium's.
-constexpr Fidelity firefoxFidelity{0.90, 0.01};
-// Measured at one density only: WebKitGTK cannot emulate another.
-constexpr Fidelity webkitFidelity{0.90, 0.01};
-
-Fidelity fidelityOf(const BrowserLauncher& engine)
+tolerance::FrameLikeness fidelityOf(const BrowserLauncher& engine)
 {
     switch (engine.engine()) {
     case Engine::firefox:
-        return firefoxFidelity;
+        return tolerance::firefoxFrames;
     case Engine::webkit:
-        return webkitFidelity;
+        return tolerance::webkitFrames;
     case Engine::chromium:
         break;
     }
-    return chromiumFidelity;
+    return tolerance::chromiumFrames;
 }
 
 PageOptions stepped()
@@ -64,20 +45,11 @@ PageOptions stepped()
     return options;
 }
 
-std::string describe(const Likeness& likeness)
-{
-    std::ostringstream text;
-    text.precision(2);
-    text << std::fixed << 100.0 * likeness.identical << "% identical, "
-         << 100.0 * likeness.offByMoreThan8 << "% off by more than 8 levels, largest difference "
-         << likeness.largestDifference;
-    return text.str();
-}
-
-// Holds the page's frames at these counts against the Linux build's frames of the same count.
+// Holds the page's frames at these counts against the Linux build's frames of the same count; a
+// fatal failure ends it, so callers wrap it in ASSERT_NO_FATAL_FAILURE.
 void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
                                    const std::vector<int>& counts, const std::string& what,
-                                   const Fidelity& fidelity)
+                                   tolerance::FrameLikeness fidelity)
 {
     ASSERT_TRUE(native.failure.empty()) << native.failure;
     for (const int count : counts) {
@@ -87,17 +59,10 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
         const Frame& expected = native.frames[static_cast<std::size_t>(count - 1)];
         ASSERT_EQ(shown.frame.width, expected.width);
         ASSERT_EQ(shown.frame.height, expected.height);
-        const Likeness likeness = compare(shown.frame, expected);
-        const std::string figures = describe(likeness);
-        std::cout << what << ", frame " << count << " against the Linux build's: " << figures
-                  << "\n";
-        testing::Test::RecordProperty(what + "_frame_" + std::to_string(count), figures);
-        EXPECT_GE(likeness.identical, fidelity.leastIdentical)
-            << "frame " << count << ": " << figures;
-        EXPECT_LE(likeness.offByMoreThan8, fidelity.mostOffByMoreThan8)
-            << "frame " << count << ": " << figures;
+        expectAlike(compare(shown.frame, expected), fidelity,
+                    what + "_frame_" + std::to_string(count));
         // The count itself: the frames a degree either side fit worse.
-        EXPECT_EQ(mostAlike(shown.frame, native.frames, count - 3, count + 1), count - 1)
+        EXPECT_EQ(bestFit(shown.frame, native, count - 2, count + 2).number, count)
             << "frame " << count << " looks like another count's";
     }
 }
@@ -182,7 +147,33 @@ TEST_P(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
     const NativeFrames native = recordNativeFrames(counts.back() + 2);
     const auto page = engine().open(stepped());
     ASSERT_TRUE(page->started()) << page->failure();
-    expectFramesLikeTheNativeOnes(*page, native, counts, engine().name(), fidelityOf(engine()));
+    ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(*page, native, counts, engine().name(),
+                                                          fidelityOf(engine())));
+}
+
+TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
+{
+    // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
+    // strips joined into one draw (each draw of the emulation costs some thirty calls), 1,898
+    // with a uniform sent only when its value changes.
+    constexpr long mostCallsAFrame = 3500;
+    // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
+    constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
+    constexpr int frames = 20;
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
+    // Past the first frame, which also sets the emulation up.
+    page->step(2);
+    ASSERT_TRUE(startCountingWebGLCalls(*page)) << page->lastError();
+    ASSERT_EQ(page->step(frames), 2 + frames);
+    const WebGLCalls calls = takeWebGLCalls(*page);
+    const std::string figures = describeAFrame(calls, frames);
+    std::cout << engine().name() << ": " << figures << "\n";
+    testing::Test::RecordProperty(engine().name() + "_webgl_calls", figures);
+    EXPECT_GE(calls.draws(), leastDrawsAFrame * frames) << figures;
+    EXPECT_LE(calls.total(), mostCallsAFrame * frames) << figures;
+    // The lights and the material sent again only where they change: 13 values a draw else.
+    EXPECT_LT(calls.of("uniform4fv"), calls.draws()) << figures;
 }
 
 TEST_P(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
@@ -203,8 +194,8 @@ TEST_P(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
     EXPECT_EQ(canvas[2], facts::windowHeight);
     EXPECT_EQ(canvas[3], 2 * facts::windowWidth) << "a drawing buffer of the screen's pixels";
     EXPECT_EQ(canvas[4], 2 * facts::windowHeight);
-    expectFramesLikeTheNativeOnes(*page, native, counts, engine().name() + "_at_scale_2",
-                                  fidelityOf(engine()));
+    ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(
+        *page, native, counts, engine().name() + "_at_scale_2", fidelityOf(engine())));
 }
 
 TEST_P(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
@@ -213,18 +204,18 @@ TEST_P(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
     const auto page = engine().open(PageOptions{});
     ASSERT_TRUE(page->started()) << page->failure();
     // The browser's pace: 30 frames a second on SwiftShader here, one or two on two busy cores.
-    ASSERT_GE(page->waitForNewFrames(5, 60.0), 5);
+    ASSERT_GE(page->waitForNewFrames(5, 15.0), 5);
     const PageFrame first = page->captureWithCount();
-    ASSERT_GE(page->waitForNewFrames(60, 240.0), 60);
+    ASSERT_GE(page->waitForNewFrames(60, 60.0), 60);
     const PageFrame second = page->captureWithCount();
     ASSERT_GT(second.frames, first.frames);
     const NativeFrames native = recordNativeFrames(std::max(second.frames * 3, 400));
     ASSERT_TRUE(native.failure.empty()) << native.failure;
-    const int last = static_cast<int>(native.frames.size()) - 1;
+    const int last = static_cast<int>(native.frames.size());
     // Frame n shows the angle of the native n-th frame: n - 1 degrees.
-    EXPECT_EQ(mostAlike(first.frame, native.frames, 0, last), first.frames - 1)
+    EXPECT_EQ(bestFit(first.frame, native, 1, last).number, first.frames)
         << "after " << first.frames << " frames";
-    EXPECT_EQ(mostAlike(second.frame, native.frames, 0, last), second.frames - 1)
+    EXPECT_EQ(bestFit(second.frame, native, 1, last).number, second.frames)
         << "after " << second.frames << " frames";
 }
 
@@ -270,8 +261,9 @@ TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
         const PageFrame stormed = storm->captureWithCount();
         const PageFrame typedPlainly = plain->captureWithCount();
         ASSERT_EQ(stormed.frames, typedPlainly.frames);
-        EXPECT_EQ(countDifferences(stormed.frame, typedPlainly.frame), 0)
-            << "after " << stormed.frames << " frames";
+        const FrameDifference difference = countDifferences(stormed.frame, typedPlainly.frame);
+        ASSERT_EQ(difference.mismatch, "") << "after " << stormed.frames << " frames";
+        EXPECT_EQ(difference.pixels, 0) << "after " << stormed.frames << " frames";
     }
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
     EXPECT_GT(storm->capture().countLit(), trailsFrom.countLit() * 3 / 2)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The CTest fixtures around the Windows tests, with WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES set:
 #   session.sh unpack ZIP DIR   unpacks the zip afresh into DIR
-#   session.sh start            boots the prefix and keeps one wineserver running for every test
-#   session.sh stop             ends that wineserver and fails if any Wine process outlives it
+#   session.sh start            boots the prefix the test processes copy, and lets its wineserver go
+#   session.sh stop             fails if any process of that prefix is left
 set -euo pipefail
 
 # The Wine processes that belong to this prefix, as "pid command" lines.
@@ -38,13 +38,14 @@ start)
     wineserver -w
     mkdir -p "$WINEPREFIX"
     # Wine's helper processes keep the descriptors they were started with, and CTest would wait
-    # for them to let go of its output pipe: they get a log file instead.
+    # for them to let go of its output pipe: they get a log file instead. The tests copy the
+    # prefix, so its wineserver must have ended and written the registry out first.
     log=$WINEPREFIX.log
-    if ! { wineserver -p && wine wineboot -i; } >"$log" 2>&1; then
+    if ! { wine wineboot -i && wineserver -w; } >"$log" 2>&1; then
         cat "$log" >&2
         exit 1
     fi
-    echo "Wine prefix $WINEPREFIX booted, its wineserver kept running"
+    echo "Wine prefix $WINEPREFIX booted, for the test processes to copy"
     ;;
 stop)
     # Every test ends the program it started; a skelvane.exe still here was not ended.

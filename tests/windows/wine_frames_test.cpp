@@ -3,20 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-#include <sstream>
+#include <string>
 #include <vector>
 
+#include "frames/frame_likeness.h"
 #include "frames/native_frames.h"
 #include "harness/observation.h"
 #include "windows/wine_launcher.h"
 
 namespace {
-
-// Measured (see the README's table): three captures were the Linux frames pixel for pixel; the
-// bounds leave room for a few edge pixels should a Mesa ever round one triangle differently.
-constexpr double leastIdentical = 0.99;
-constexpr double mostOffByMoreThan8 = 0.001;
 
 TEST(WineFrames, AreTheLinuxBuildsFramesAtTheAngleThatFitsBest)
 {
@@ -34,26 +29,9 @@ TEST(WineFrames, AreTheLinuxBuildsFramesAtTheAngleThatFitsBest)
     const NativeRecording native(360);
     ASSERT_EQ(native.failure(), "");
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        Likeness best;
-        best.identical = -1.0;
-        int bestFrame = 0;
-        for (int number = 1; number <= native.count(); ++number) {
-            const Likeness likeness = compare(shown[i], native.frame(number));
-            if (likeness.identical > best.identical) {
-                best = likeness;
-                bestFrame = number;
-            }
-        }
-        std::ostringstream figures;
-        figures.precision(2);
-        figures << std::fixed << 100.0 * best.identical << "% identical, "
-                << 100.0 * best.offByMoreThan8 << "% off by more than 8 levels, largest difference "
-                << best.largestDifference << " (angle " << bestFrame - 1 << ")";
-        std::cout << "Wine, capture " << i + 1
-                  << " against the Linux build's best fit: " << figures.str() << "\n";
-        RecordProperty("Wine_capture_" + std::to_string(i + 1), figures.str());
-        EXPECT_GE(best.identical, leastIdentical) << figures.str();
-        EXPECT_LE(best.offByMoreThan8, mostOffByMoreThan8) << figures.str();
+        const BestFit best = bestFit(shown[i], native, 1, native.count());
+        expectAlike(best.likeness, tolerance::wineFrames, "Wine_capture_" + std::to_string(i + 1),
+                    " (angle " + std::to_string(best.number - 1) + ")");
     }
 }
 

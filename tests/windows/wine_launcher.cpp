@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "facts/program_facts.h"
 #include "harness/child_process.h"
+#include "harness/files.h"
+#include "harness/temporary_folder.h"
+#include "harness/wait_until.h"
 #include "harness/x_run.h"
+#include "harness/x_server.h"
 
 #if !defined(WINDOWS_EXE) || !defined(WINE_PREFIX) || !defined(WINE_DEBUG) || \
     !defined(WINE_DLL_OVERRIDES)
@@ -17,12 +25,86 @@
 
 namespace {
 
-// For wine, and for wineserver should a run need ending.
-const std::vector<std::string> wineEnvironment = {
-    "WINEPREFIX=" WINE_PREFIX,
-    "WINEDEBUG=" WINE_DEBUG,
-    "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES,
-};
+namespace fs = std::filesystem;
+
+// The folder holding this process's own prefix, made by OwnWinePrefixEnvironment.
+std::unique_ptr<TemporaryFolder>& ownPrefixFolder()
+{
+    static std::unique_ptr<TemporaryFolder> folder;
+    return folder;
+}
+
+std::string ownPrefix()
+{
+    return ownPrefixFolder() ? ownPrefixFolder()->file("wine-prefix") : std::string();
+}
+
+// For wine, and for wineserver should a run need ending. Wine finds its server's socket under
+// TMPDIR, so every process of the prefix needs the same one, not each run's own.
+std::vector<std::string> wineEnvironment()
+{
+    const std::string folder = ownPrefixFolder() ? ownPrefixFolder()->path() : std::string();
+    return {"WINEPREFIX=" + ownPrefix(), "TMPDIR=" + folder, "WINEDEBUG=" WINE_DEBUG,
+            "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES};
+}
+
+// Wine maps its PE files and never writes them; everything else may change, the registry above all.
+bool isPeFile(const fs::path& path)
+{
+    const std::string extension = path.extension().string();
+    return extension == ".dll" || extension == ".exe";
+}
+
+// The booted prefix made anew at `to`; what went wrong, or "".
+std::string copyPrefix(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::create_directory(to, error);
+    for (auto entry = fs::recursive_directory_iterator(from, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
+        const fs::path target = to / entry->path().lexically_relative(from);
+        if (entry->is_symlink()) {
+            fs::copy_symlink(entry->path(), target, error);
+        } else if (entry->is_directory()) {
+            fs::create_directory(target, entry->path(), error);
+        } else if (isPeFile(entry->path())) {
+            fs::create_hard_link(entry->path(), target, error);
+            // Another file system: a copy does as well, only slower.
+            if (error) fs::copy_file(entry->path(), target, error);
+        } else {
+            fs::copy_file(entry->path(), target, error);
+        }
+        if (error) return target.string() + ": " + error.message();
+    }
+    return error ? from.string() + ": " + error.message() : std::string();
+}
+
+// The processes that belong to the prefix (WINEPREFIX in their environment), as "pid command".
+std::vector<std::string> processesOfPrefix(const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string environment = readFile(process.path() / "environ");
+        if (environment.find("WINEPREFIX=" + prefix + '\0') == std::string::npos) continue;
+        const std::string command = readFile(process.path() / "cmdline");
+        // A zombie has no command line and holds nothing.
+        if (command.empty()) continue;
+        std::string line = name + ' ';
+        std::replace_copy(command.begin(), command.end(), std::back_inserter(line), '\0', ' ');
+        found.push_back(line);
+    }
+    return found;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
 
 // Wine sees the whole file system as drive Z:.
 std::string windowsPath(const std::string& unixPath)
@@ -42,8 +124,9 @@ public:
         const bool ended = !isRunning();
         process().end();
         if (!ended) {
-            EXPECT_EQ(runToExit({{"wineserver", "-k"}, wineEnvironment}, 30.0).status,
-                      ExitStatus::exitedWith(0));
+            EXPECT_EQ(
+                runToExit({{"wineserver", "-k"}, wineEnvironment()}, 10.0 * patience()).status,
+                ExitStatus::exitedWith(0));
         }
     }
     // Wine puts helper windows of its own on the display before the program runs, 1 x 1 and
@@ -88,12 +171,14 @@ std::unique_ptr<ProgramRun> WineLauncher::start(const Options& options) const
     // cmd clears it for the program alone; cmd's exit status is then the program's.
     launch.command = {"wine", "cmd", "/c", "set", "DISPLAY=&&", windowsPath(WINDOWS_EXE)};
     launch.command.insert(launch.command.end(), options.arguments.begin(), options.arguments.end());
-    launch.environment = wineEnvironment;
+    if (ownPrefix().empty()) {
+        ADD_FAILURE() << "no Wine prefix of the test process's own: its main must add "
+                         "OwnWinePrefixEnvironment";
+    }
+    launch.environment = wineEnvironment();
     launch.output = options.output;
     launch.waitForWindow = options.waitForWindow;
-    launch.windowTimeoutSeconds = 30.0;
-    // With no window manager Wine takes about two seconds over a close; more under load.
-    launch.closeTimeoutSeconds = 30.0;
+    launch.patience = patience();
     return std::make_unique<WineRun>(launch);
 }
 
@@ -111,4 +196,42 @@ const WineLauncher& wine()
 {
     static const WineLauncher launcher;
     return launcher;
+}
+
+void OwnWinePrefixEnvironment::SetUp()
+{
+    ownPrefixFolder() = std::make_unique<TemporaryFolder>();
+    if (ownPrefixFolder()->path().empty())
+        failBeforeTheTests("no temporary folder for a Wine prefix");
+    if (!fs::exists(fs::path(WINE_PREFIX) / "system.reg")) {
+        failBeforeTheTests(WINE_PREFIX " is not booted: the fixture windows.wine_start boots it");
+    }
+    const std::string failure = copyPrefix(WINE_PREFIX, ownPrefix());
+    if (!failure.empty()) failBeforeTheTests("copying the Wine prefix " WINE_PREFIX ": " + failure);
+}
+
+void OwnWinePrefixEnvironment::TearDown()
+{
+    if (ownPrefix().empty()) return;
+    std::vector<std::string> strays;
+    for (const std::string& process : processesOfPrefix(ownPrefix())) {
+        std::string lower = process;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (lower.find("skelvane.exe") != std::string::npos) strays.push_back(process);
+    }
+    EXPECT_EQ(joined(strays), "") << "skelvane.exe was still running after the tests";
+    // The server may have ended already, its last client gone; -k then has nothing to end.
+    runToExit({{"wineserver", "-k"}, wineEnvironment()}, 30.0 * machinePatience());
+    runToExit({{"wineserver", "-w"}, wineEnvironment()}, 30.0 * machinePatience());
+    // wineserver -k ends its clients; give them a moment to be gone from the process table.
+    std::vector<std::string> left;
+    waitUntil(
+        [&] {
+            left = processesOfPrefix(ownPrefix());
+            return left.empty();
+        },
+        5.0 * machinePatience(), 0.1);
+    EXPECT_EQ(joined(left), "") << "Wine processes outlived wineserver -k";
+    ownPrefixFolder().reset();
 }

@@ -8,16 +8,14 @@
 
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Windows, ProgramStart, testing::Values(&wine()), launcherName);
-INSTANTIATE_TEST_SUITE_P(Windows, ProgramKeys, testing::Values(&wine()), launcherName);
 // No guard of standard streams is built for Windows: what Wine makes of a failing stdout.
-INSTANTIATE_TEST_SUITE_P(Windows, FailingStandardOutput, testing::Values(&wine()), launcherName);
+INSTANTIATE_SHARED_SUITES(Windows, &wine());
 
 TEST(WineProgram, AltF4EndsItWithStatusZero)
 {
     const std::unique_ptr<ProgramRun> run = wine().start({});
     ASSERT_TRUE(run->started()) << run->failure();
-    waitForNewFrames(*run, 5);
+    ASSERT_EQ(waitForNewFrames(*run, 5), 5);
     Modifiers alt;
     alt.alt = true;
     run->typeKey(Key::f4, alt);

@@ -62,4 +62,11 @@ static void fgError(const char *fmt, ...)
     exit(1);
 }
 
+/* Each solid's triangle strips go to GL as one joined strip, one draw instead of one a strip:
+ * every draw of emscripten's GL emulation costs some thirty WebGL calls (fg_joined_strips.c). */
+void fghJoinedStripsDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid *indices);
+void fghJoinedStripsDisableClientState(GLenum array);
+#define glDrawElements fghJoinedStripsDrawElements
+#define glDisableClientState fghJoinedStripsDisableClientState
+
 #endif

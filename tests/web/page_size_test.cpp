@@ -1,0 +1,37 @@
+// What a visitor downloads: the page's three files as a web host sends them, compressed.
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "harness/files.h"
+#include "web/browser_launcher.h"
+#include "web/page_cost.h"
+
+namespace {
+
+// Within reach of a slow phone's connection. Measured: 65,664 bytes with emscripten's file
+// system and its JavaScript as emcc leaves it; 38,685 with the closure compiler and no file system.
+constexpr long mostGzippedBytes = 40000;
+
+TEST(WebPageFiles, AllThreeComeToAtMost40KBWithGzip)
+{
+    long total = 0;
+    std::string each;
+    for (const char* name : pageFiles) {
+        const std::string path = pageFolder() + "/" + name;
+        const std::string original = readFile(path);
+        ASSERT_FALSE(original.empty()) << "no " << path << ": scripts/package-web makes it";
+        const long bytes = gzippedBytes(path);
+        ASSERT_GT(bytes, 0) << "gzip failed on " << path;
+        total += bytes;
+        each += std::string(each.empty() ? "" : ", ") + name + " " + std::to_string(bytes) +
+                " of " + std::to_string(original.size());
+    }
+    std::cout << "The page with gzip -9: " << total << " bytes (" << each << ")\n";
+    testing::Test::RecordProperty("gzipped_bytes", std::to_string(total));
+    EXPECT_LE(total, mostGzippedBytes) << each;
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// The web zip as a host is given it: one folder with the page, its README and its licences;
+// every part the link put into skelvane.wasm and skelvane.js with its notice there; and the
+// folder, unpacked afresh and served by the serve command, drawing and printing its texts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "facts/program_facts.h"
+#include "harness/files.h"
+#include "harness/temporary_folder.h"
+#include "web/browser_launcher.h"
+
+#if !defined(WEB_ZIP) || !defined(PACKAGE_FOLDER) || !defined(PROJECT_VERSION) ||  \
+    !defined(WEB_LINK_MAP) || !defined(WEB_LINK_READS) || !defined(EMSCRIPTEN_ROOT) || \
+    !defined(EMSCRIPTEN_COPYRIGHT) || !defined(FREEGLUT_SOURCE) || !defined(SOURCE_DIR)
+#error "the zip, the link's map and reads, and the sources of its parts must be given"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The zip unpacked into a fresh folder of the test's own.
+class Unpacked {
+public:
+    Unpacked()
+    {
+        const CommandResult unzipped =
+            runCommand("unzip -q " + shellQuoted(WEB_ZIP) + " -d " + shellQuoted(where_.path()));
+        failure_ = unzipped.status == ExitStatus::exitedWith(0) ? "" : unzipped.output;
+    }
+    const std::string& failure() const { return failure_; }
+    fs::path top() const { return where_.path(); }
+    fs::path folder() const { return fs::path(where_.path()) / PACKAGE_FOLDER; }
+
+private:
+    TemporaryFolder where_;
+    std::string failure_;
+};
+
+std::set<std::string> filesIn(const fs::path& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        files.insert(fs::relative(entry.path(), folder).string());
+    }
+    return files;
+}
+
+TEST(WebZip, HoldsOneFolderWithThePageItsReadmeAndItsLicences)
+{
+    const Unpacked zip;
+    ASSERT_EQ(zip.failure(), "");
+    std::set<std::string> top;
+    for (const auto& entry : fs::directory_iterator(zip.top())) {
+        top.insert(entry.path().filename().string());
+    }
+    ASSERT_EQ(top, std::set<std::string>{PACKAGE_FOLDER}) << "one folder, named after the zip";
+    const std::set<std::string> files = filesIn(zip.folder());
+    for (const char* named :
+         {"index.html", "skelvane.js", "skelvane.wasm", "README.txt", "LICENSE.txt"}) {
+        EXPECT_EQ(files.count(named), 1u) << named;
+    }
+    for (const std::string& file : files) {
+        const bool page = file == "index.html" || file == "skelvane.js" ||
+                          file == "skelvane.wasm" || file == "README.txt";
+        EXPECT_TRUE(page || std::regex_match(file, std::regex("LICENSE(-[A-Za-z0-9+_.-]+)?\\.txt")))
+            << file << " is none of the page's files";
+        // build/web is what a host serving the build's folder serves: the same files.
+        EXPECT_EQ(readFile(zip.folder() / file), readFile(fs::path(pageFolder()) / file))
+            << file << " differs from " << pageFolder();
+    }
+    EXPECT_EQ(filesIn(pageFolder()), files) << pageFolder() << " holds other files";
+}
+
+TEST(WebZip, TextsHaveUnixLineEndsAndTheReadmeSaysHowToHostIt)
+{
+    const Unpacked zip;
+    ASSERT_EQ(zip.failure(), "");
+    for (const auto& entry : fs::directory_iterator(zip.folder())) {
+        if (entry.path().extension() != ".txt") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string text = readFile(entry.path());
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.find('\r'), std::string::npos) << "served to browsers: plain line feeds";
+        EXPECT_EQ(text.back(), '\n');
+    }
+    const std::string readme = readFile(zip.folder() / "README.txt");
+    const std::string title = "Skelvane " PROJECT_VERSION " for the web";
+    for (const std::string& said : {title, std::string("application/wasm"),
+                                    std::string("static web host"), std::string("127.0.0.1"),
+                                    std::string("index.html"), std::string("skelvane.js"),
+                                    std::string("skelvane.wasm")}) {
+        EXPECT_NE(readme.find(said), std::string::npos) << "the README should say " << said;
+    }
+    std::size_t licences = 0;
+    for (const auto& entry : fs::directory_iterator(zip.folder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("LICENSE", 0) != 0) continue;
+        ++licences;
+        EXPECT_NE(readme.find("\n  " + name + " "), std::string::npos)
+            << "the README's list should name " << name;
+    }
+    EXPECT_GE(licences, 4u);
+}
+
+// Where a part's terms are met: the zip's file holding its notice and a phrase of that notice,
+// or no file for a tool that reads the JavaScript but puts none of its own into it.
+struct Terms {
+    std::string licenceFile;
+    std::string phrase;
+};
+
+const Terms skelvane = {"LICENSE.txt", "Copyright (c) 2026 Skelvane developers"};
+const Terms emscripten = {"LICENSE-emscripten.txt", "The Emscripten Authors"};
+const Terms freeglut = {"LICENSE-freeglut.txt", "Copyright (c) 1999-2000 Pawel W. Olszta"};
+const Terms musl = {"LICENSE-musl.txt", "Copyright \xc2\xa9 2005-2020 Rich Felker, et al."};
+const Terms sunMath = {"LICENSE-musl.txt",
+                       "Permission to use, copy, modify, and distribute this software\n"
+                       "is freely granted,\nprovided that this notice is preserved."};
+const Terms compilerRt = {"LICENSE-compiler-rt.txt", "Apache-2.0 with LLVM exception"};
+const Terms dlmalloc = {"LICENSE-dlmalloc.txt", "written by Doug Lea"};
+const Terms libcxx = {"LICENSE-libc++.txt", "Apache-2.0 with LLVM exception"};
+const Terms libcxxabi = {"LICENSE-libc++abi.txt", "Apache-2.0 with LLVM exception"};
+
+bool oneOf(const std::string& name, const std::set<std::string>& names)
+{
+    return names.count(name) > 0;
+}
+
+// One object file the link took: an archive's member, or an object given whole.
+struct LinkedPart {
+    std::string archive;  // file name of the archive, or of the object itself
+    std::string member;   // empty for an object given whole
+};
+
+// wasm-ld's map: a line for each input section, "address offset size [out] path(member):(name)".
+std::set<std::pair<std::string, std::string>> linkedParts()
+{
+    const std::string map = readFile(WEB_LINK_MAP);
+    EXPECT_FALSE(map.empty()) << "no link map at " WEB_LINK_MAP;
+    std::set<std::pair<std::string, std::string>> parts;
+    std::istringstream lines(map);
+    const std::regex inputSection(
+        R"(^\s*[-0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+(.*/)?([^/(]+?)(\(([^)]+)\))?:\(.*)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        // <internal>: what the linker makes itself, such as the call of the constructors.
+        if (std::regex_match(line, match, inputSection) && match.str(2).front() != '<') {
+            parts.insert({match[2], match[4]});
+        }
+    }
+    return parts;
+}
+
+// The terms of each part of the wasm, as the Debian copyright files of emscripten and freeglut
+// give them; false for a part nobody has read the terms of.
+bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
+{
+    // musl's math functions from Sun's fdlibm (Debian: FSFULLR~Sun).
+    const std::set<std::string> sunSources = {
+        "__cos",  "__cosdf", "__rem_pio2", "__rem_pio2_large", "__rem_pio2f", "__sin", "__sindf",
+        "__tan",  "__tandf", "acos",       "acosf",            "acosl",       "asin",  "asinf",
+        "asinl",  "atan",    "atan2",      "atan2f",           "atan2l",      "atanf", "atanl",
+        "cbrt",   "cbrtf",   "cbrtl",      "cos",              "cosf",        "erf",   "erff",
+        "erfl",   "exp",     "expf",       "expm1",            "expm1f",      "j0",    "j0f",
+        "j1",     "j1f",     "jn",         "jnf",              "lgamma_r",    "lgammaf_r",
+        "lgammal", "log",    "log10",      "log10f",           "log1p",       "log1pf", "log2",
+        "log2f",  "logf",    "pow",        "powf",             "scalb",       "scalbf", "sin",
+        "sincos", "sincosf", "sinf",       "sqrt",             "sqrtf",       "tan",   "tanf"};
+    // emscripten's own parts of its libc (system/lib/libc/*.c, system/lib/pthread/); the rest is
+    // musl's. Both have a sigaction.c.
+    const std::set<std::string> emscriptenLibc = {"wasi-helpers", "library_pthread_stub",
+                                                  "pthread_self_stub", "sigaction"};
+    const std::string& archive = part.archive;
+    const std::string source = part.member.substr(0, part.member.find('.'));
+    if (archive == "main.cpp.o" || archive == "libskelvane_scene.a") {
+        terms = {skelvane};
+    } else if (archive == "libskelvane_freeglut_geometry.a" && source == "fg_geometry") {
+        terms = {freeglut};
+    } else if (archive == "libskelvane_freeglut_geometry.a" && source == "fg_joined_strips") {
+        // The toolkit's stand-in layer that joins the solids' strips: the project's own code.
+        terms = {skelvane};
+    } else if (archive == "libc.a") {
+        if (source.rfind("emscripten_", 0) == 0 || oneOf(source, emscriptenLibc)) {
+            terms = {emscripten};
+            if (source == "sigaction") terms.push_back(musl);
+        } else {
+            terms = {musl};
+            if (oneOf(source, sunSources)) terms.push_back(sunMath);
+        }
+    } else if (archive == "libcompiler_rt.a") {
+        terms = {compilerRt};
+    } else if (archive == "libdlmalloc.a") {
+        // system/lib/sbrk.c is emscripten's (musl has one too).
+        terms = {source == "dlmalloc" ? dlmalloc : emscripten};
+    } else if (oneOf(archive, {"libstubs.a", "libGL-emu.a", "libGL.a", "libhtml5.a", "libal.a",
+                               "libnoexit.a", "libsockets.a"})) {
+        terms = {emscripten};
+    } else if (archive.rfind("libc++abi", 0) == 0) {
+        terms = {libcxxabi};
+    } else if (archive.rfind("libc++", 0) == 0) {
+        terms = {libcxx};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TEST(WebLicences, EveryPartLinkedIntoTheWasmHasItsNoticeInTheZip)
+{
+    const Unpacked zip;
+    ASSERT_EQ(zip.failure(), "");
+    const auto parts = linkedParts();
+    ASSERT_GT(parts.size(), 10u) << "the map names no archive member";
+    std::set<std::string> unread;
+    for (const auto& [archive, member] : parts) {
+        std::string name = archive;
+        name.append("(").append(member).append(")");
+        std::vector<Terms> terms;
+        if (!termsOf({archive, member}, terms)) {
+            unread.insert(name);
+            continue;
+        }
+        for (const Terms& met : terms) {
+            const std::string text = readFile(zip.folder() / met.licenceFile);
+            EXPECT_NE(text.find(met.phrase), std::string::npos)
+                << name << " needs \"" << met.phrase << "\" in " << met.licenceFile;
+        }
+    }
+    std::string list;
+    for (const std::string& name : unread) list += "\n  " + name;
+    EXPECT_TRUE(unread.empty())
+        << "linked into skelvane.wasm, but whose terms nobody has read (look them up in "
+           "/usr/share/doc/<package>/copyright and give the zip their notice):"
+        << list;
+}
+
+// The terms of a file emcc's JavaScript compiler read: emscripten's src/ as its headers say
+// (none, or The Emscripten Authors', is emscripten's; the others are named here).
+bool termsOfScript(const fs::path& file, std::vector<Terms>& terms)
+{
+    const fs::path root = fs::canonical(EMSCRIPTEN_ROOT);
+    const std::string path = file.string();
+    const std::string source = (root / "src").string() + "/";
+    if (path.rfind(std::string(SOURCE_DIR) + "/web/", 0) == 0) {
+        terms = {skelvane};
+        return true;
+    }
+    if (path.rfind(source, 0) != 0) {
+        // The tools that read and rewrite the JavaScript (acorn, terser, the optimiser) and the
+        // C structures' layout: none of it is pasted into skelvane.js.
+        terms = {};
+        return path.rfind((root / "tools").string() + "/", 0) == 0 ||
+               path.rfind((root / "third_party").string() + "/", 0) == 0 ||
+               path.rfind("/usr/share/nodejs/", 0) == 0 || file.extension() == ".json";
+    }
+    const std::string name = path.substr(source.size());
+    const std::string header = readFile(file).substr(0, 1500);
+    const std::regex licensed("copyright|public domain|license", std::regex::icase);
+    if (name == "gl-matrix.js") {
+        terms = {{"LICENSE-gl-matrix.txt", "2011  Brandon Jones"}};
+    } else if (name == "base64Utils.js") {
+        terms = {{"LICENSE-base64Utils.txt", "This code was written by Tyler Akins"}};
+    } else if (name == "polyfill/promise.js") {
+        terms = {{"LICENSE-promise.txt", "Forbes Lindesay"}};
+    } else if (header.find("The Emscripten Authors") != std::string::npos ||
+               !std::regex_search(header, licensed)) {
+        terms = {emscripten};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+TEST(WebLicences, EveryJavaScriptFileTheLinkReadHasItsNoticeInTheZip)
+{
+    const Unpacked zip;
+    ASSERT_EQ(zip.failure(), "");
+    std::istringstream reads(readFile(WEB_LINK_READS));
+    std::set<std::string> files;
+    for (std::string line; std::getline(reads, line);) {
+        if (!line.empty()) files.insert(line);
+    }
+    ASSERT_GT(files.size(), 10u) << "no JavaScript file read, in " WEB_LINK_READS;
+    EXPECT_EQ(files.count(std::string(SOURCE_DIR) + "/web/skelvane_mends.js"), 1u)
+        << "the mends were read";
+    std::set<std::string> unread;
+    for (const std::string& file : files) {
+        std::vector<Terms> terms;
+        if (!termsOfScript(file, terms)) {
+            unread.insert(file);
+            continue;
+        }
+        for (const Terms& met : terms) {
+            const std::string text = readFile(zip.folder() / met.licenceFile);
+            EXPECT_NE(text.find(met.phrase), std::string::npos)
+                << file << " needs \"" << met.phrase << "\" in " << met.licenceFile;
+        }
+    }
+    std::string list;
+    for (const std::string& name : unread) list += "\n  " + name;
+    EXPECT_TRUE(unread.empty()) << "read by emcc for skelvane.js, but whose terms nobody has read:"
+                                << list;
+}
+
+// Debian's copyright file in its format: the first paragraph of that licence with a text, each
+// line indented by one space, " ." a blank line.
+std::string licenceText(const std::string& copyright, const std::string& licence)
+{
+    const std::string heading = "\nLicense: " + licence + "\n";
+    for (std::size_t at = copyright.find(heading); at != std::string::npos;
+         at = copyright.find(heading, at + 1)) {
+        std::string text;
+        std::istringstream lines(copyright.substr(at + heading.size()));
+        for (std::string line; std::getline(lines, line) && !line.empty() && line[0] == ' ';) {
+            text += (line == " ." ? "" : line.substr(1)) + "\n";
+        }
+        if (!text.empty()) return text;
+    }
+    return "";
+}
+
+TEST(WebLicences, NoticesAreTheirSourcesWordForWord)
+{
+    const Unpacked zip;
+    ASSERT_EQ(zip.failure(), "");
+    const std::string copyright = readFile(EMSCRIPTEN_COPYRIGHT);
+    if (copyright.empty()) GTEST_SKIP() << EMSCRIPTEN_COPYRIGHT " is not installed";
+    struct Source {
+        std::string licenceFile;
+        std::string text;
+        std::string from;
+    };
+    const std::vector<Source> sources = {
+        {"LICENSE-emscripten.txt", licenceText(copyright, "Expat"), "Debian's Expat"},
+        {"LICENSE-emscripten.txt", licenceText(copyright, "NCSA~Mozilla"), "Debian's NCSA"},
+        {"LICENSE-gl-matrix.txt", licenceText(copyright, "Zlib"), "Debian's Zlib"},
+        {"LICENSE-musl.txt", readFile(fs::path(EMSCRIPTEN_ROOT) / "system/lib/libc/musl/COPYRIGHT"),
+         "musl's COPYRIGHT"},
+        {"LICENSE-freeglut.txt", readFile(fs::path(FREEGLUT_SOURCE) / "COPYING"),
+         "freeglut's COPYING"},
+        {"LICENSE.txt", readFile(fs::path(SOURCE_DIR) / "LICENSE"), "Skelvane's LICENSE"},
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.licenceFile + ": " + source.from);
+        ASSERT_GT(source.text.size(), 100u);
+        // Each as it is, but for the blank lines at either end.
+        const std::string text = source.text.substr(0, source.text.find_last_not_of('\n') + 1);
+        EXPECT_NE(readFile(zip.folder() / source.licenceFile).find(text), std::string::npos);
+    }
+}
+
+class WebZipServed : public testing::TestWithParam<const BrowserLauncher*> {};
+
+TEST_P(WebZipServed, TheUnpackedFolderDrawsAndPrintsTheTextsAndServesItsNotices)
+{
+    const Unpacked zip;
+    ASSERT_EQ(zip.failure(), "");
+    PageOptions options;
+    options.steppedFrames = true;
+    options.folder = zip.folder().string();
+    const std::unique_ptr<PageRun> page = GetParam()->open(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    EXPECT_NE(page->server().servedBy().find(page->servedFolder()), std::string::npos)
+        << page->server().servedBy();
+    if (page->servedFolder() != options.folder) {
+        // An engine that needs the probe in the page is served a copy of the folder, in its run's.
+        EXPECT_EQ(page->servedFolder().rfind(page->runFolder(), 0), 0u) << page->servedFolder();
+        for (const char* name : {"skelvane.js", "skelvane.wasm"}) {
+            EXPECT_EQ(readFile(page->servedFolder() + "/" + name), readFile(zip.folder() / name))
+                << name << " served from the unpacked zip";
+        }
+    }
+    page->step(30);
+    const PageFrame shown = page->captureWithCount();
+    EXPECT_EQ(shown.frames, 30);
+    EXPECT_GT(shown.frame.countLit(), facts::windowWidth * facts::windowHeight / 20)
+        << "the scene should be drawn";
+    EXPECT_EQ(page->standardOutput(), facts::instructions);
+    EXPECT_EQ(page->title(), facts::windowTitle);
+    // The texts a visitor can follow from the page's folder, as the host serves them.
+    for (const auto& entry : fs::directory_iterator(zip.folder())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".txt") continue;
+        SCOPED_TRACE(name);
+        const Json fetched = page->evaluate(
+            "fetch('" + name +
+            "').then(async r => [r.status, r.headers.get('content-type'), await r.text()])");
+        ASSERT_TRUE(fetched.is_array()) << page->lastError();
+        EXPECT_EQ(fetched[0], 200);
+        EXPECT_EQ(fetched[1], "text/plain; charset=utf-8");
+        EXPECT_EQ(fetched[2], readFile(entry.path()));
+    }
+    EXPECT_EQ(page->standardError(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebZipServed, testing::ValuesIn(browsers()), browserName);
+
+}  // namespace
