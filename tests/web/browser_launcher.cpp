@@ -27,12 +27,13 @@ constexpr double evaluateSeconds = 75.0;
 // and how long a short question (running? the tab closed? the screen changed?) may take.
 constexpr double questionSeconds = 2.5;
 
-// Each engine's slowness (below): SwiftShader's frames and the puppeteer round trips,
-constexpr double chromiumSlowness = 4.0;
-// Firefox's slow start and its BiDi round trips,
-constexpr double firefoxSlowness = 4.0;
-// and WebKit's WebDriver over HTTP.
-constexpr double webkitSlowness = 3.0;
+// Each engine's slowness (below): the shared start, key and motion suites took, each engine alone
+// at ctest -j 8, 4.6 (Chromium: SwiftShader, puppeteer's DevTools), 6.4 (Firefox: its slow start,
+// WebDriver BiDi) and 6.8 (WebKitGTK: WebDriver over HTTP) times the built binary's time, each
+// rounded up.
+constexpr double chromiumSlowness = 5.0;
+constexpr double firefoxSlowness = 7.0;
+constexpr double webkitSlowness = 7.0;
 // The probe's name in a copy of the page that runs it first.
 constexpr const char* probeFile = "skelvane_probe.js";
 
@@ -102,8 +103,7 @@ struct EngineFacts {
     const char* executable;
     // WebDriver cannot add a script before the page's own: the page is served with it first.
     bool probeInThePage;
-    // How many times the built binary's time the engine takes over a run's steps, measured
-    // (docs/testing.md): Chromium draws WebGL with SwiftShader, the others with llvmpipe.
+    // How many times the built binary's time the engine takes over a run's steps, measured.
     double slowness;
 };
 
