@@ -218,14 +218,26 @@ bool PageRun::open(const PageOptions& options)
     // A page denied WebGL will not draw: no need to wait for it.
     const std::string denied =
         "__skelvaneProbe.gl === null && __skelvaneProbe.contextRequests.some(r => !r.given)";
+    // A page loaded without the probe would never say it draws: no need to wait for it either.
+    const std::string unprobed =
+        "document.readyState === 'complete' && typeof __skelvaneProbe === 'undefined'";
+    bool probed = true;
     const bool running = waitUntil(
         [&] {
             const Json ready = evaluate(drawing);
             const Json refused = evaluate(denied);
+            const Json missing = evaluate(unprobed);
+            probed = !(missing.is_boolean() && missing.get<bool>());
             return (ready.is_boolean() && ready.get<bool>()) ||
-                   (refused.is_boolean() && refused.get<bool>()) || !driver_->isRunning();
+                   (refused.is_boolean() && refused.get<bool>()) || !probed ||
+                   !driver_->isRunning();
         },
         startSeconds * patience(), 0.02);
+    if (!probed) {
+        failure_ = "the probe did not run in the page " + server_->address() + " in " +
+                   engine_.name();
+        return false;
+    }
     const Json ready = evaluate(drawing);
     if (!running || !ready.is_boolean() || !ready.get<bool>()) {
         const Json shown = evaluate("document.body ? document.body.innerText : ''");
