@@ -234,8 +234,8 @@ bool PageRun::open(const PageOptions& options)
         },
         startSeconds * patience(), 0.02);
     if (!probed) {
-        failure_ = "the probe did not run in the page " + server_->address() + " in " +
-                   engine_.name();
+        failure_ =
+            "the probe did not run in the page " + server_->address() + " in " + engine_.name();
         return false;
     }
     const Json ready = evaluate(drawing);

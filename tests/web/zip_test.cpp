@@ -179,13 +179,12 @@ bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
                                                   "pthread_self_stub", "sigaction"};
     const std::string& archive = part.archive;
     const std::string source = part.member.substr(0, part.member.find('.'));
-    if (archive == "main.cpp.o" || archive == "libskelvane_scene.a") {
+    // The toolkit's stand-in layer that joins the solids' strips is the project's own code.
+    if (archive == "main.cpp.o" || archive == "libskelvane_scene.a" ||
+        (archive == "libskelvane_freeglut_geometry.a" && source == "fg_joined_strips")) {
         terms = {skelvane};
     } else if (archive == "libskelvane_freeglut_geometry.a" && source == "fg_geometry") {
         terms = {freeglut};
-    } else if (archive == "libskelvane_freeglut_geometry.a" && source == "fg_joined_strips") {
-        // The toolkit's stand-in layer that joins the solids' strips: the project's own code.
-        terms = {skelvane};
     } else if (archive == "libc.a") {
         if (source.rfind("emscripten_", 0) == 0 || oneOf(source, emscriptenLibc)) {
             terms = {emscripten};
