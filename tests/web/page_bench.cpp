@@ -130,10 +130,8 @@ bool measureRunning(const BrowserLauncher& engine, PageFigures& figures)
                             " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "
                             "gl.getParameter(gl.RENDERER); })()"),
              "an unknown renderer");
-    figures.browser =
-        text(page->evaluate("(navigator.userAgent.match(/(Chrome|Firefox|Version)\\/[0-9.]+/) ||"
-                            " [navigator.userAgent])[0]"),
-             engine.name());
+    // As the driver names it (WebKitGTK's user agent says Safari's version, not its own).
+    figures.browser = page->browserVersion().empty() ? engine.name() : page->browserVersion();
     return true;
 }
 
