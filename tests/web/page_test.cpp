@@ -155,7 +155,7 @@ TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
 {
     // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
     // strips joined into one draw (each draw of the emulation costs some thirty calls), 1,898
-    // with a uniform sent only when its value changes.
+    // with a uniform sent only when its value changes (Chromium and WebKit; Firefox 1,604).
     constexpr long mostCallsAFrame = 3500;
     // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
     constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
