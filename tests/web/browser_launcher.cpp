@@ -141,8 +141,6 @@ PageRun::PageRun(const BrowserLauncher& engine, const PageOptions& options)
     if (!open(options) && failure_.empty()) failure_ = "the page did not start";
 }
 
-PageRun::PageRun(const PageOptions& options) : PageRun(chromium(), options) {}
-
 PageRun::~PageRun()
 {
     // The browser first, so that it stops asking before its server goes.

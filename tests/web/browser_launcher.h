@@ -46,8 +46,6 @@ class BrowserLauncher;
 class PageRun : public ProgramRun {
 public:
     PageRun(const BrowserLauncher& engine, const PageOptions& options);
-    // In Chromium.
-    explicit PageRun(const PageOptions& options);
     ~PageRun() override;
 
     bool started() const override { return failure_.empty(); }
