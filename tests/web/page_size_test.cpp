@@ -12,7 +12,7 @@
 namespace {
 
 // Within reach of a slow phone's connection. Measured: 65,664 bytes with emscripten's file
-// system and its JavaScript as emcc leaves it; 38,685 with the closure compiler and no file system.
+// system and its JavaScript as emcc leaves it; 38,715 with the closure compiler and no file system.
 constexpr long mostGzippedBytes = 40000;
 
 TEST(WebPageFiles, AllThreeComeToAtMost40KBWithGzip)

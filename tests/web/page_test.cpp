@@ -324,17 +324,11 @@ TEST_P(WebPage, WithoutWebGLThePageSaysSo)
     EXPECT_FALSE(page->started());
     const Json shown = page->evaluate("document.body.innerText");
     ASSERT_TRUE(shown.is_string()) << page->lastError();
-    // emscripten 3.1.6's fix of Safari's contexts asks `gl instanceof WebGLRenderingContext`,
-    // which WebKit without WebGL does not define: the page raises instead of saying so. Known,
-    // and skipped while it lasts, so that a mend shows at once.
     const std::string raised = page->standardError();
-    if (shown.get<std::string>().find("WebGL") == std::string::npos &&
-        raised.find("ReferenceError") != std::string::npos &&
-        raised.find("WebGLRenderingContext") != std::string::npos) {
-        GTEST_SKIP() << engine().name() << ": the page raises and says nothing (" << raised << ")";
-    }
     EXPECT_NE(shown.get<std::string>().find("WebGL"), std::string::npos)
         << "the page shows: " << shown.get<std::string>() << "\nit raised: " << raised;
+    // Said, not raised (WebKitGTK without WebGL once made emscripten raise a ReferenceError).
+    EXPECT_EQ(raised.find("Error"), std::string::npos) << raised;
     EXPECT_EQ(page->title(), facts::windowTitle);
 }
 
