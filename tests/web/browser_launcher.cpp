@@ -213,9 +213,11 @@ bool PageRun::open(const PageOptions& options)
     const std::string drawing = stepped_
                                     ? "__skelvaneProbe.waiting() > 0"
                                     : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
-    // A page denied WebGL will not draw: no need to wait for it.
+    // A page denied WebGL, or in a browser without it at all (WebKitGTK with WebGL off defines
+    // no WebGLRenderingContext), will not draw: no need to wait for it.
     const std::string denied =
-        "__skelvaneProbe.gl === null && __skelvaneProbe.contextRequests.some(r => !r.given)";
+        "__skelvaneProbe.gl === null && (__skelvaneProbe.contextRequests.some(r => !r.given) ||"
+        " (document.readyState === 'complete' && typeof WebGLRenderingContext === 'undefined'))";
     // A page loaded without the probe would never say it draws: no need to wait for it either.
     const std::string unprobed =
         "document.readyState === 'complete' && typeof __skelvaneProbe === 'undefined'";
