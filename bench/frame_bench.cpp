@@ -8,20 +8,20 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "render/camera.h"
-#include "render/scene.h"
-#include "shell/animation_state.h"
 #include "gl/glut_window.h"
 #include "harness/child_process.h"
 #include "harness/file_descriptor.h"
 #include "harness/temporary_folder.h"
+#include "render/camera.h"
+#include "render/scene.h"
+#include "shell/animation_state.h"
 
 #ifndef SKELVANE_EXECUTABLE
 #error "SKELVANE_EXECUTABLE and SWAP_COUNTER must name the program and the preloaded counter"

@@ -38,6 +38,9 @@ target_link_options(skelvane_web_glut INTERFACE
   # WebGL's extensions left off: enabling all of them took most of the time to the first frame,
   # and the emulation draws this scene with none.
   -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
+  # emscripten's small malloc: the program allocates next to nothing, and dlmalloc was 2 KB more
+  # of the download with gzip.
+  -sMALLOC=emmalloc
   # Quoted inside SHELL: too, or a source path with a space would split in two.
   "SHELL:--js-library \"${skelvane_web_mends}\"")
 set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS ${skelvane_web_mends})
@@ -55,10 +58,6 @@ set(skelvane_closure_wrapper ${PROJECT_SOURCE_DIR}/web/closure/closure-compiler)
 target_link_options(skelvane_web_glut INTERFACE --closure 1)
 set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS
   ${skelvane_closure_wrapper})
-# emcc takes its closure compiler from its environment only: the link's launcher below sets it.
-set(skelvane_closure_environment ${CMAKE_COMMAND} -E env
-  "EM_CLOSURE_COMPILER=${skelvane_closure_wrapper}"
-  "SKELVANE_CLOSURE_COMPILER=${SKELVANE_CLOSURE_COMPILER}")
 set(skelvane_glut skelvane_web_glut)
 
 # GL and GLU are emscripten's, always there: nothing to find or link by name.
@@ -84,7 +83,10 @@ add_custom_target(skelvane_web_page ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/inde
 # the page holds, and its README.txt.
 set(SKELVANE_EMSCRIPTEN_COPYRIGHT /usr/share/doc/emscripten/copyright CACHE FILEPATH
   "The Debian copyright file of the emscripten that builds the page")
-set(CMAKE_CXX_LINKER_LAUNCHER ${skelvane_closure_environment}
+# emcc takes its closure compiler from its environment only: the one launcher sets both.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env
+  "EM_CLOSURE_COMPILER=${skelvane_closure_wrapper}"
+  "SKELVANE_CLOSURE_COMPILER=${SKELVANE_CLOSURE_COMPILER}"
   ${SKELVANE_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/lib/web_link.py
   --emscripten ${EMSCRIPTEN_ROOT_PATH} --copyright ${SKELVANE_EMSCRIPTEN_COPYRIGHT}
   --freeglut ${SKELVANE_FREEGLUT_SOURCE_DIR} --source ${PROJECT_SOURCE_DIR}

@@ -239,7 +239,11 @@ var SkelvaneMends = {
       alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0),
       preserveDrawingBuffer: true,
     };
-    Module.ctx = Browser.createContext(Module['canvas'], true, true, contextAttributes);
+    // A browser with WebGL switched off may not define WebGLRenderingContext at all (WebKitGTK),
+    // and the emulation's fix of Safari's contexts asks `instanceof` it, which then raises: such
+    // a browser has no WebGL, and is told so as any other without it.
+    Module.ctx = window['WebGLRenderingContext'] &&
+      Browser.createContext(Module['canvas'], true, true, contextAttributes);
     if (Module.ctx) {
       SkelvaneUniformCache.install(Module.ctx);
       return 1;

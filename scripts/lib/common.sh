@@ -11,9 +11,15 @@ headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with debhelper;
 # dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
 package_packages=(dpkg-dev build-essential debhelper file lintian)
-# The web suites drive Debian's Chromium over its debugging pipe and read its JSON with
-# nlohmann-json; the page is served by Debian's python3 (scripts/serve-web).
-browser_packages=(chromium nlohmann-json3-dev python3)
+# Debian's npm, unless a node from elsewhere brought its own npm: that nodejs conflicts with it.
+npm_packages=()
+command -v npm >/dev/null || npm_packages=(npm)
+# The web suites open the page in three engines: Chromium and Firefox ESR, driven by puppeteer-core
+# under Debian's Node, and WebKitGTK through its WebDriver (whose MiniBrowser libwebkit2gtk-4.1-0
+# holds); they read the driver's JSON with nlohmann-json; the page is served by Debian's python3
+# (scripts/serve-web); npm installs puppeteer-core (install_web_driver).
+browser_packages=(chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 nodejs
+    nlohmann-json3-dev python3 "${npm_packages[@]}")
 
 # How long an install waits for another one (unattended upgrades at boot, a second scripts/test)
 # to let go of apt's and dpkg's locks, in seconds.

@@ -8,14 +8,16 @@ source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 # python3 runs the link and writes the notices of what went into it; zip makes the download, and
 # unzip unpacks it for the tests; npm installs the closure compiler, which shrinks the page's
 # JavaScript.
-web_packages=(cmake make emscripten dpkg-dev zip unzip python3 nodejs)
-# Debian's npm, unless a node from elsewhere brought its own: that nodejs conflicts with it.
-command -v npm >/dev/null || web_packages+=(npm)
+web_packages=(cmake make emscripten dpkg-dev zip unzip python3 nodejs "${npm_packages[@]}")
 # What the web tests need beyond the tests' own build: the page's and the browser.
 web_test_packages=("${web_packages[@]}" "${browser_packages[@]}")
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
+
+# The web tests' page driver: its package files, and where npm ci installs puppeteer-core.
+web_driver_source=$repo_root/tests/web/driver
+web_driver=$repo_root/build/web-driver
 
 # emcc's JavaScript optimiser needs Debian's acorn, which a node from elsewhere does not look for.
 export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
@@ -79,7 +81,25 @@ package_web() {
     echo "$zip_file"
 }
 
-# Makes the page the web tests open, where they look for it (build/web).
+# Installs the page driver's Node packages (puppeteer-core, pinned by its lock file) with npm ci
+# into $web_driver/node_modules, where the web tests look; again only when the lock file changed.
+# No browser is downloaded: puppeteer-core fetches none, and PUPPETEER_SKIP_DOWNLOAD says so too.
+install_web_driver() {
+    ensure_packages nodejs "${npm_packages[@]}"
+    mkdir -p "$web_driver"
+    if [ -f "$web_driver/node_modules/.package-lock.json" ] &&
+        cmp -s "$web_driver_source/package-lock.json" "$web_driver/package-lock.json"; then
+        return 0
+    fi
+    install -m 644 "$web_driver_source/package.json" "$web_driver_source/package-lock.json" \
+        "$web_driver/"
+    (cd "$web_driver" && PUPPETEER_SKIP_DOWNLOAD=1 logged "$web_driver/npm.log" \
+        npm ci --no-audit --no-fund --ignore-scripts)
+}
+
+# Makes the page the web tests open, where they look for it (build/web), and installs the page
+# driver they open it with.
 make_web_page() {
     package_web "$repo_root" "$web_build" "$repo_root/build" >/dev/null
+    install_web_driver
 }

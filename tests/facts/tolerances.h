@@ -67,5 +67,11 @@ constexpr FrameLikeness wineFrames{0.99, 0.001};
 // with any one of them broken, while still 74 to 90% identical (the black background): the share
 // far off is the sharp measure, the identical share a floor.
 constexpr FrameLikeness chromiumFrames{0.88, 0.01};
+// Firefox and WebKitGTK draw on the Linux build's own llvmpipe, but through emscripten's GL
+// emulation, whose shaders light and round a little otherwise than Mesa's fixed functions:
+// measured 92.40 to 97.59% identical and 0.09 to 0.50% far off (both engines frame for frame the
+// same), so the floor is higher than Chromium's. WebKit's was measured at one density only.
+constexpr FrameLikeness firefoxFrames{0.90, 0.01};
+constexpr FrameLikeness webkitFrames{0.90, 0.01};
 
 }  // namespace tolerance

@@ -2,6 +2,7 @@
 
 // The behaviour suites every launcher runs. A room runs them all for its launcher with one line,
 //   INSTANTIATE_SHARED_SUITES(Windows, &wine());
+// or for several, INSTANTIATE_SHARED_SUITES(Web, &chromium(), &firefox(), &webkit());
 // and skelvane_shared_suites linked into its test; what a launcher cannot do is skipped there
 // with its reason (SKIP_UNLESS_ABLE), never left out.
 
@@ -22,10 +23,12 @@ class ProgramMotion : public StartedRunTest {};
 // A standard output that fails every write changes nothing else (output_suite.cpp).
 class FailingStandardOutput : public LauncherTest {};
 
-// Every suite above, for one launcher: `name` prefixes its tests (Linux/ProgramStart...).
-#define INSTANTIATE_SHARED_SUITES(name, launcher)                                           \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramStart, testing::Values(launcher), launcherName);  \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramKeys, testing::Values(launcher), launcherName);   \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramWindow, testing::Values(launcher), launcherName); \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramMotion, testing::Values(launcher), launcherName); \
-    INSTANTIATE_TEST_SUITE_P(name, FailingStandardOutput, testing::Values(launcher), launcherName)
+// Every suite above, for one launcher or several: `name` prefixes their tests
+// (Linux/ProgramStart...), each launcher's name ends them (.../Firefox).
+#define INSTANTIATE_SHARED_SUITES(name, ...)                                                   \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramStart, testing::Values(__VA_ARGS__), launcherName);  \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramKeys, testing::Values(__VA_ARGS__), launcherName);   \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramWindow, testing::Values(__VA_ARGS__), launcherName); \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramMotion, testing::Values(__VA_ARGS__), launcherName); \
+    INSTANTIATE_TEST_SUITE_P(name, FailingStandardOutput, testing::Values(__VA_ARGS__),        \
+                             launcherName)

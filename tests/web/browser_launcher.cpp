@@ -1,12 +1,14 @@
 #include "web/browser_launcher.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <sstream>
+#include <filesystem>
+#include <fstream>
 #include <string_view>
 
 #include "harness/files.h"
@@ -17,15 +19,23 @@ namespace {
 // The project's command that serves a page folder: every page the tests open comes through it.
 constexpr const char* serveCommand = SKELVANE_WEB_SERVE_COMMAND;
 
-// WebGL drawn in software by SwiftShader, every question asked over the DevTools pipe: four times
-// the built binary's waits, which two busy cores need.
-constexpr double browserSlowness = 4.0;
-
-// In the built binary's seconds, as every timeout of a run, multiplied by the browser's patience:
+// In the built binary's seconds, as every timeout of a run, multiplied by the engine's patience:
 // how long a page may take to load and show its first frame on a busy machine,
 constexpr double startSeconds = 15.0;
-// and how long one script in the page may run: stepping frames is slow on two busy cores.
+// how long one script in the page may run: stepping frames is slow on two busy cores,
 constexpr double evaluateSeconds = 75.0;
+// and how long a short question (running? the tab closed? the screen changed?) may take.
+constexpr double questionSeconds = 2.5;
+
+// Each engine's slowness (below): the shared start, key and motion suites took, each engine alone
+// at ctest -j 8, 4.6 (Chromium: SwiftShader, puppeteer's DevTools), 6.4 (Firefox: its slow start,
+// WebDriver BiDi) and 6.8 (WebKitGTK: WebDriver over HTTP) times the built binary's time, each
+// rounded up.
+constexpr double chromiumSlowness = 5.0;
+constexpr double firefoxSlowness = 7.0;
+constexpr double webkitSlowness = 7.0;
+// The probe's name in a copy of the page that runs it first.
+constexpr const char* probeFile = "skelvane_probe.js";
 
 std::string probeScript(bool stepped)
 {
@@ -44,17 +54,14 @@ constexpr std::array<std::string_view, 2> emscriptenSays{
     "supports",
 };
 
-// What the page's own words are not: emscripten's warnings above, and the notes SwiftShader,
-// the software renderer behind Chromium's WebGL here, makes on its own speed as it draws.
-bool saidByTheTools(const ConsoleMessage& message)
+// What the page's own words are not: emscripten's warnings above, and the notes ANGLE on
+// SwiftShader, behind Chromium's WebGL here, makes on its own speed as it draws (puppeteer hands
+// them on as the page's warnings).
+bool saidByTheTools(const std::string& source, const std::string& text)
 {
-    if (message.source == "console.warning") {
-        for (const std::string_view said : emscriptenSays) {
-            if (message.text == said) return true;
-        }
-    }
-    return message.source == "log.rendering.warning" &&
-           message.text.find("GL Driver Message (OpenGL, Performance") != std::string::npos;
+    if (source != "console.warning") return false;
+    return std::find(emscriptenSays.begin(), emscriptenSays.end(), text) != emscriptenSays.end() ||
+           text.find("GL Driver Message (OpenGL, Performance") != std::string::npos;
 }
 
 std::string fromBase64(const std::string& text)
@@ -101,29 +108,35 @@ std::string fileAddress(const std::string& path)
     return address;
 }
 
-// Screens side by side, one for each density a test may ask for: moved between them, a page sees
-// its density change as on a real move to another screen, where an emulated density raises no
-// event at all (no resize, no media query change, no resize observer).
-constexpr std::array<double, 6> screenDensities{1.0, 1.25, 1.5, 2.0, 2.625, 3.0};
-constexpr int screenSide = 4000;  // DIP, more than any viewport a test asks for
-
-std::string screensFlag()
+Json asJson(const Screen& screen)
 {
-    std::ostringstream flag;
-    flag << "--screen-info=";
-    for (std::size_t i = 0; i < screenDensities.size(); ++i) {
-        // Each as large in DIP as the others: its size is given in its own pixels.
-        const auto pixels = static_cast<int>(std::lround(screenSide * screenDensities[i]));
-        flag << "{" << i * screenSide << ",0 " << pixels << "x" << pixels
-             << " devicePixelRatio=" << screenDensities[i] << "}";
-    }
-    return flag.str();
+    return {{"width", screen.width},
+            {"height", screen.height},
+            {"devicePixelRatio", screen.devicePixelRatio},
+            {"mobile", screen.mobile}};
 }
 
-// A JavaScript string literal holding this text.
-std::string quoted(const std::string& text)
+struct EngineFacts {
+    const char* name;        // also the instantiations' suffix
+    const char* driverName;  // what page_driver.js calls it
+    const char* executable;
+    // WebDriver cannot add a script before the page's own: the page is served with it first.
+    bool probeInThePage;
+    // How many times the built binary's time the engine takes over a run's steps, measured.
+    double slowness;
+};
+
+EngineFacts factsOf(Engine engine)
 {
-    return Json(text).dump();
+    switch (engine) {
+    case Engine::firefox:
+        return {"Firefox", "firefox", FIREFOX_EXECUTABLE, false, firefoxSlowness};
+    case Engine::webkit:
+        return {"WebKit", "webkit", WEBKIT_MINIBROWSER, true, webkitSlowness};
+    case Engine::chromium:
+        break;
+    }
+    return {"Chromium", "chromium", CHROMIUM_EXECUTABLE, false, chromiumSlowness};
 }
 
 }  // namespace
@@ -137,10 +150,11 @@ std::string pageFolder()
 
 double BrowserLauncher::slowness() const
 {
-    return browserSlowness;
+    return factsOf(engine_).slowness;
 }
 
-PageRun::PageRun(const PageOptions& options) : ProgramRun(browserSlowness * machinePatience())
+PageRun::PageRun(const BrowserLauncher& engine, const PageOptions& options)
+    : ProgramRun(engine.patience()), engine_(engine)
 {
     stepped_ = options.steppedFrames;
     if (!open(options) && failure_.empty()) failure_ = "the page did not start";
@@ -149,13 +163,42 @@ PageRun::PageRun(const PageOptions& options) : ProgramRun(browserSlowness * mach
 PageRun::~PageRun()
 {
     // The browser first, so that it stops asking before its server goes.
-    browser_.reset();
+    driver_.reset();
     server_.reset();
+}
+
+std::string PageRun::copyWithTheProbeFirst(const std::string& folder)
+{
+    std::string copy = folder_.file("page");
+    std::error_code failed;
+    std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive, failed);
+    if (failed) return {};
+    std::ofstream(folder_.file("page/") + probeFile, std::ios::binary) << probeScript(stepped_);
+    std::string page = readFile(copy + "/index.html");
+    // First in the head, so that it runs before anything of the page's own.
+    const std::size_t head = page.find("<head>");
+    const std::size_t at = head == std::string::npos ? 0 : head + std::string("<head>").size();
+    page.insert(at, std::string("<script src=\"") + probeFile + "\"></script>");
+    std::ofstream(copy + "/index.html", std::ios::binary | std::ios::trunc) << page;
+    return copy;
 }
 
 bool PageRun::open(const PageOptions& options)
 {
-    const std::string folder = options.folder.empty() ? pageFolder() : options.folder;
+    if (folder_.path().empty()) {
+        failure_ = "no folder for the run";
+        return false;
+    }
+    const EngineFacts facts = factsOf(engine_.engine());
+    std::string folder = options.folder.empty() ? pageFolder() : options.folder;
+    if (facts.probeInThePage) {
+        folder = copyWithTheProbeFirst(folder);
+        if (folder.empty()) {
+            failure_ = "cannot copy the page for " + engine_.name();
+            return false;
+        }
+    }
+    servedFolder_ = folder;
     std::string address = fileAddress(folder + "/index.html");
     if (!options.fromFileAddress) {
         server_ = std::make_unique<PageServer>(folder, serveCommand);
@@ -165,76 +208,62 @@ bool PageRun::open(const PageOptions& options)
         }
         address = server_->address();
     }
-    std::vector<std::string> flags = options.browserFlags;
-    if (!options.webgl) flags.emplace_back("--disable-webgl");
-    screens_ = options.screen.has_value();
-    if (screens_) flags.push_back(screensFlag());
-    browser_ = std::make_unique<DevToolsBrowser>(BrowserFlags{flags});
-    if (!browser_->ready()) {
-        failure_ = browser_->failure();
+    driver_ = std::make_unique<PageDriver>(folder_.path());
+    if (!driver_->ready()) {
+        failure_ = driver_->failure();
         return false;
     }
-    page_ = browser_->openPage();
-    session_ = page_.session;
-    if (session_.empty()) {
-        failure_ = "no page: " + browser_->lastError();
+    const Json opened =
+        driver_->call("open",
+                      {{"engine", facts.driverName},
+                       {"executable", facts.executable},
+                       {"webDriver", WEBKIT_WEBDRIVER},
+                       {"url", address},
+                       {"probe", facts.probeInThePage ? Json() : Json(probeScript(stepped_))},
+                       {"webgl", options.webgl},
+                       {"screen", asJson(options.screen.value_or(desktopScreen))},
+                       {"folder", folder_.path()},
+                       {"asRoot", geteuid() == 0}},
+                      startSeconds * patience());
+    if (opened.is_null()) {
+        failure_ = engine_.name() + " did not open " + address + ": " + driver_->lastError() +
+                   "\n" + driver_->log();
         return false;
     }
-    for (const char* domain : {"Runtime.enable", "Log.enable", "Page.enable", "Inspector.enable"}) {
-        if (browser_->call(domain, Json::object(), session_).is_null()) {
-            failure_ = browser_->lastError();
-            return false;
-        }
-    }
-    if (browser_
-            ->call("Page.addScriptToEvaluateOnNewDocument", {{"source", probeScript(stepped_)}},
-                   session_)
-            .is_null()) {
-        failure_ = browser_->lastError();
-        return false;
-    }
-    // The page's first layout is already on its screen.
-    if (options.screen && !emulate(*options.screen)) {
-        failure_ = "cannot emulate the screen: " + browser_->lastError();
-        return false;
-    }
-    const Json navigated =
-        browser_->call("Page.navigate", {{"url", address}}, session_, startSeconds * patience());
-    if (navigated.is_null() || navigated.contains("errorText")) {
-        failure_ = "cannot open " + address + ": " +
-                   (navigated.is_null() ? browser_->lastError() : navigated["errorText"].dump());
-        return false;
-    }
-    const bool loaded = waitUntil(
-        [this] {
-            browser_->pumpEvents(0.05);
-            return browser_->eventCount("Page.loadEventFired") > 0 || !browser_->isRunning();
-        },
-        startSeconds * patience(), 0.0);
-    if (!loaded || !browser_->isRunning()) {
-        failure_ = "the page did not load from " + address;
-        return false;
-    }
+    version_ = opened.value("version", std::string());
+    if (opened.value("pid", 0) > 0) driver_->alsoEnd(opened["pid"].get<pid_t>());
     // From a file address the page may say it cannot run: what it shows is then for the test.
     if (options.fromFileAddress) return true;
     // Started: drawing frames, or in a stepped page, waiting for its first one.
     const std::string drawing = stepped_
                                     ? "__skelvaneProbe.waiting() > 0"
                                     : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
-    // A page denied WebGL, or showing an alert, will not draw: no need to wait for it.
+    // A page denied WebGL, or in a browser without it at all (WebKitGTK with WebGL off defines
+    // no WebGLRenderingContext), or showing its alert, will not draw: no need to wait for it.
     const std::string denied =
-        "(__skelvaneProbe.gl === null && __skelvaneProbe.contextRequests.some(r => !r.given)) ||"
+        "(__skelvaneProbe.gl === null && (__skelvaneProbe.contextRequests.some(r => !r.given) ||"
+        " (document.readyState === 'complete' && typeof WebGLRenderingContext === 'undefined'))) ||"
         " Array.from(document.querySelectorAll('[role=alert]'))"
         ".some(e => !e.hidden && e.textContent.trim() !== '')";
+    // A page loaded without the probe would never say it draws: no need to wait for it either.
+    const std::string unprobed =
+        "document.readyState === 'complete' && typeof __skelvaneProbe === 'undefined'";
+    bool probed = true;
     const bool running = waitUntil(
         [&] {
             const Json ready = evaluate(drawing);
             const Json refused = evaluate(denied);
+            const Json missing = evaluate(unprobed);
+            probed = !(missing.is_boolean() && missing.get<bool>());
             return (ready.is_boolean() && ready.get<bool>()) ||
-                   (refused.is_boolean() && refused.get<bool>()) || !browser_->isRunning() ||
-                   browser_->pageCrashed();
+                   (refused.is_boolean() && refused.get<bool>()) || !probed ||
+                   !driver_->isRunning();
         },
         startSeconds * patience(), 0.02);
+    if (!probed) {
+        failure_ = "the probe did not run in the page " + address + " in " + engine_.name();
+        return false;
+    }
     const Json ready = evaluate(drawing);
     if (!running || !ready.is_boolean() || !ready.get<bool>()) {
         const Json shown = evaluate("document.body ? document.body.innerText : ''");
@@ -249,27 +278,14 @@ bool PageRun::open(const PageOptions& options)
 Json PageRun::evaluate(const std::string& expression)
 {
     lastError_.clear();
-    if (browser_ == nullptr || session_.empty()) {
+    if (driver_ == nullptr || !driver_->ready()) {
         lastError_ = "no page";
         return nullptr;
     }
-    const Json result = browser_->call(
-        "Runtime.evaluate",
-        {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}}, session_,
-        evaluateSeconds * patience());
-    if (result.is_null()) {
-        lastError_ = browser_->lastError();
-        return nullptr;
-    }
-    if (result.contains("exceptionDetails")) {
-        const Json& details = result["exceptionDetails"];
-        lastError_ = expression + ": " +
-                     (details.contains("exception")
-                          ? details["exception"].value("description", details.value("text", ""))
-                          : details.value("text", std::string("raised")));
-        return nullptr;
-    }
-    return result["result"].value("value", Json());
+    Json value =
+        driver_->call("evaluate", {{"expression", expression}}, evaluateSeconds * patience());
+    if (value.is_null()) lastError_ = driver_->lastError();
+    return value;
 }
 
 bool PageRun::anyWindowExists()
@@ -284,25 +300,34 @@ bool PageRun::waitUntilBlockedWritingOutput(double /*timeoutSeconds*/)
     return false;
 }
 
+std::vector<std::pair<std::string, std::string>> PageRun::consoleMessages()
+{
+    std::vector<std::pair<std::string, std::string>> messages;
+    if (driver_ == nullptr || !driver_->ready()) return messages;
+    const Json said = driver_->call("console");
+    if (!said.is_array()) return messages;
+    for (const Json& message : said) {
+        messages.emplace_back(message.value("source", std::string()),
+                              message.value("text", std::string()));
+    }
+    return messages;
+}
+
 std::string PageRun::standardOutput()
 {
-    if (browser_ == nullptr) return {};
-    browser_->pumpEvents(0.0);
     std::string output;
-    for (const ConsoleMessage& message : browser_->console()) {
-        if (message.source == "console.log") output += message.text + "\n";
+    for (const auto& [source, text] : consoleMessages()) {
+        if (source == "console.log") output += text + "\n";
     }
     return output;
 }
 
 std::string PageRun::standardError()
 {
-    if (browser_ == nullptr) return {};
-    browser_->pumpEvents(0.0);
     std::string errors;
-    for (const ConsoleMessage& message : browser_->console()) {
-        if (message.source != "console.log" && !saidByTheTools(message)) {
-            errors += message.source + ": " + message.text + "\n";
+    for (const auto& [source, text] : consoleMessages()) {
+        if (source != "console.log" && !saidByTheTools(source, text)) {
+            errors.append(source).append(": ").append(text).append("\n");
         }
     }
     return errors;
@@ -380,27 +405,56 @@ PageFrame PageRun::captureWithCount()
 void PageRun::press(const std::string& key, const std::string& code, int keyCode,
                     const std::string& text, Modifiers held)
 {
-    if (browser_ == nullptr) return;
-    const int modifiers = (held.alt ? 1 : 0) | (held.shift ? 8 : 0);
-    Json down{{"type", text.empty() ? "rawKeyDown" : "keyDown"},
-              {"key", key},
-              {"code", code},
-              {"windowsVirtualKeyCode", keyCode},
-              {"nativeVirtualKeyCode", keyCode},
-              {"modifiers", modifiers}};
-    if (!text.empty()) {
-        down["text"] = text;
-        down["unmodifiedText"] = text;
+    if (driver_ == nullptr || !driver_->ready()) return;
+    if (driver_
+            ->call("press", {{"key", key},
+                             {"code", code},
+                             {"keyCode", keyCode},
+                             {"text", text},
+                             {"shift", held.shift},
+                             {"alt", held.alt}})
+            .is_null()) {
+        lastError_ = driver_->lastError();
     }
-    browser_->call("Input.dispatchKeyEvent", down, session_);
-    browser_->call("Input.dispatchKeyEvent",
-                   {{"type", "keyUp"},
-                    {"key", key},
-                    {"code", code},
-                    {"windowsVirtualKeyCode", keyCode},
-                    {"nativeVirtualKeyCode", keyCode},
-                    {"modifiers", modifiers}},
-                   session_);
+}
+
+bool PageRun::setScreen(const Screen& screen)
+{
+    lastError_.clear();
+    if (driver_ == nullptr || !driver_->ready()) return false;
+    if (driver_->call("setScreen", {{"screen", asJson(screen)}}).is_null()) {
+        lastError_ = driver_->lastError();
+        return false;
+    }
+    const std::string seen = "innerWidth === " + std::to_string(screen.width) +
+                             " && innerHeight === " + std::to_string(screen.height) +
+                             " && devicePixelRatio === " + Json(screen.devicePixelRatio).dump();
+    return waitUntil(
+        [&] {
+            const Json sees = evaluate(seen);
+            return sees.is_boolean() && sees.get<bool>();
+        },
+        questionSeconds * patience(), 0.02);
+}
+
+bool PageRun::tap(const std::string& selector)
+{
+    lastError_.clear();
+    if (driver_ == nullptr || !driver_->ready()) return false;
+    const Json tapped = driver_->call("tap", {{"selector", selector}});
+    if (tapped.is_null()) lastError_ = driver_->lastError();
+    return tapped.is_boolean() && tapped.get<bool>();
+}
+
+std::optional<double> PageRun::javaScriptHeap()
+{
+    if (driver_ == nullptr || !driver_->ready()) return std::nullopt;
+    const Json heap = driver_->call("javaScriptHeap", Json::object(), evaluateSeconds * patience());
+    if (!heap.is_number()) {
+        lastError_ = driver_->lastError();
+        return std::nullopt;
+    }
+    return heap.get<double>();
 }
 
 void PageRun::typeCharacter(char character)
@@ -444,91 +498,6 @@ void PageRun::typeKey(Key key, Modifiers held)
     }
 }
 
-bool PageRun::emulate(const Screen& screen)
-{
-    double scale = screen.devicePixelRatio;
-    const auto* density = std::find(screenDensities.begin(), screenDensities.end(), scale);
-    if (screens_ && density != screenDensities.end()) {
-        // The window onto the screen of that density, which then gives the page its own.
-        // Headless Chromium 156 scales the bounds asked for by the density of the screen the
-        // window is on: by way of the first screen, of density 1, the window lands where asked.
-        const Json window =
-            browser_->call("Browser.getWindowForTarget", {{"targetId", page_.target}});
-        if (window.is_null()) return false;
-        const int left = static_cast<int>(density - screenDensities.begin()) * screenSide + 20;
-        for (const int at : {10, left}) {
-            const Json bounds{{"left", at}, {"top", 10}, {"width", 1200}, {"height", 900}};
-            if (browser_
-                    ->call("Browser.setWindowBounds",
-                           {{"windowId", window["windowId"]}, {"bounds", bounds}})
-                    .is_null()) {
-                return false;
-            }
-        }
-        scale = 0;  // the screen's own
-    }
-    Json metrics{{"width", screen.width},
-                 {"height", screen.height},
-                 {"deviceScaleFactor", scale},
-                 {"mobile", screen.mobile}};
-    if (screen.mobile) {
-        metrics["screenOrientation"] = {
-            {"type", screen.width > screen.height ? "landscapePrimary" : "portraitPrimary"},
-            {"angle", screen.width > screen.height ? 90 : 0}};
-    }
-    Json touch{{"enabled", screen.mobile}};
-    if (screen.mobile) touch["maxTouchPoints"] = 5;
-    return !browser_->call("Emulation.setDeviceMetricsOverride", metrics, session_).is_null() &&
-           !browser_->call("Emulation.setTouchEmulationEnabled", touch, session_).is_null();
-}
-
-bool PageRun::setScreen(const Screen& screen)
-{
-    if (browser_ == nullptr || !emulate(screen)) return false;
-    std::ostringstream seen;
-    seen.precision(17);
-    seen << "innerWidth === " << screen.width << " && innerHeight === " << screen.height
-         << " && devicePixelRatio === " << screen.devicePixelRatio;
-    return waitUntil(
-        [&] {
-            const Json sees = evaluate(seen.str());
-            return sees.is_boolean() && sees.get<bool>();
-        },
-        startSeconds * patience(), 0.02);
-}
-
-bool PageRun::tap(const std::string& selector)
-{
-    if (browser_ == nullptr) return false;
-    // The click a tap makes comes after the touch has ended, and only if the page lets it.
-    const Json centre = evaluate(
-        "(() => { const e = document.querySelector(" + quoted(selector) +
-        ");"
-        " if (!e) return null; e.scrollIntoView({block: 'center', inline: 'center'});"
-        " window.__skelvaneTapped = new Promise(r => window.addEventListener('click', () => "
-        "r(true),"
-        " {capture: true, once: true}));"
-        " const b = e.getBoundingClientRect(); return [b.left + b.width / 2, b.top + b.height / 2];"
-        " })()");
-    if (!centre.is_array()) return false;
-    const Json point{{"x", centre[0]}, {"y", centre[1]}, {"id", 1}};
-    if (browser_
-            ->call("Input.dispatchTouchEvent",
-                   {{"type", "touchStart"}, {"touchPoints", Json::array({point})}}, session_)
-            .is_null() ||
-        browser_
-            ->call("Input.dispatchTouchEvent",
-                   {{"type", "touchEnd"}, {"touchPoints", Json::array()}}, session_)
-            .is_null()) {
-        lastError_ = browser_->lastError();
-        return false;
-    }
-    const Json clicked = evaluate(
-        "Promise.race([window.__skelvaneTapped, new Promise(r => setTimeout(() => r(false), " +
-        std::to_string(static_cast<int>(startSeconds * patience() * 1000)) + "))])");
-    return clicked.is_boolean() && clicked.get<bool>();
-}
-
 bool PageRun::resize(Size /*size*/)
 {
     // The page's canvas is square whatever the window's shape: setScreen changes its size.
@@ -537,32 +506,19 @@ bool PageRun::resize(Size /*size*/)
 
 bool PageRun::isRunning()
 {
-    if (browser_ == nullptr || closed_ || !browser_->isRunning() || browser_->pageCrashed()) {
-        return false;
-    }
-    // A tab closed under the test (Alt+F4 closes it) takes its session along.
-    return !browser_->call("Runtime.evaluate", {{"expression", "1"}}, session_, 2.5 * patience())
-                .is_null();
+    if (driver_ == nullptr || closed_ || !driver_->isRunning()) return false;
+    const Json running = driver_->call("isRunning", Json::object(), questionSeconds * patience());
+    return running.is_boolean() && running.get<bool>();
 }
 
 ExitStatus PageRun::close()
 {
     if (!isRunning()) return closed_ ? ExitStatus::exitedWith(0) : ExitStatus::killedBy(SIGKILL);
     const bool raised = standardError().find("exception") != std::string::npos;
-    const Json closedTarget =
-        browser_->call("Target.closeTarget", {{"targetId", page_.target}}, {}, 2.5 * patience());
-    const bool gone = waitUntil(
-        [this] {
-            const Json targets = browser_->call("Target.getTargets");
-            if (targets.is_null()) return true;
-            const Json& open = targets["targetInfos"];
-            return std::none_of(open.begin(), open.end(), [this](const Json& target) {
-                return target.value("targetId", std::string()) == page_.target;
-            });
-        },
-        2.5 * patience(), 0.02);
-    closed_ = gone;
-    if (closedTarget.is_null() || !gone || browser_->pageCrashed() || raised) {
+    const Json closedPage =
+        driver_->call("closePage", Json::object(), 2 * questionSeconds * patience());
+    closed_ = closedPage.is_object() && closedPage.value("closed", false);
+    if (!closed_ || closedPage.value("crashed", false) || raised) {
         return ExitStatus::killedBy(SIGKILL);
     }
     return ExitStatus::exitedWith(0);
@@ -572,6 +528,11 @@ ExitStatus PageRun::waitForExit()
 {
     // A page never ends of itself; it only ends when its tab is closed.
     return isRunning() ? ExitStatus{} : ExitStatus::exitedWith(0);
+}
+
+std::string BrowserLauncher::name() const
+{
+    return factsOf(engine_).name;
 }
 
 std::string BrowserLauncher::cannot(Need need) const
@@ -590,34 +551,59 @@ std::string BrowserLauncher::cannot(Need need) const
     return {};
 }
 
-std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) const
-{
-    return std::make_unique<PageRun>(PageOptions{});
-}
-
-// NOLINTNEXTLINE(readability-convert-member-functions-to-static): each engine opens it its own way
-std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
-{
-    return std::make_unique<PageRun>(options);
-}
-
-// NOLINTNEXTLINE(readability-convert-member-functions-to-static): each engine has its own reasons
 std::string BrowserLauncher::cannotOnPage(const std::string& need) const
 {
-    // DevTools emulates touch, a phone's viewport and any density.
-    if (need == "touch" || need == "density change" || need == "mobile") return {};
-    return "no such need of a page test: " + need;
+    if (need == "touch") {
+        return engine_ == Engine::webkit
+                   ? "WebKitGTK's WebDriver hands a touch on as a mouse's (pointerType \"mouse\")"
+                   : "";
+    }
+    if (need == "density change") {
+        return engine_ == Engine::webkit ? "WebKitGTK's WebDriver cannot emulate another density"
+                                         : "";
+    }
+    if (need == "mobile") {
+        return engine_ == Engine::chromium ? "" : name() + " cannot emulate a phone's viewport";
+    }
+    if (need == "JavaScript heap") {
+        return engine_ == Engine::chromium
+                   ? ""
+                   : "only Chromium's protocol collects garbage and tells the heap's size";
+    }
+    return "no need called \"" + need + "\" is known";
+}
+
+std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) const
+{
+    return open(PageOptions{});
+}
+
+std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
+{
+    return std::make_unique<PageRun>(*this, options);
 }
 
 const BrowserLauncher& chromium()
 {
-    static const BrowserLauncher launcher;
+    static const BrowserLauncher launcher(Engine::chromium);
+    return launcher;
+}
+
+const BrowserLauncher& firefox()
+{
+    static const BrowserLauncher launcher(Engine::firefox);
+    return launcher;
+}
+
+const BrowserLauncher& webkit()
+{
+    static const BrowserLauncher launcher(Engine::webkit);
     return launcher;
 }
 
 std::vector<const BrowserLauncher*> browsers()
 {
-    return {&chromium()};
+    return {&chromium(), &firefox(), &webkit()};
 }
 
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info)

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "harness/launcher.h"
-#include "web/devtools.h"
+#include "harness/temporary_folder.h"
+#include "web/page_driver.h"
 #include "web/page_server.h"
 
 // CSS size of the viewport and its density, as a phone, a zoom or another screen gives.
@@ -20,14 +21,16 @@ struct Screen {
     bool mobile = false;  // a phone's viewport, with touch
 };
 
+// The screen a page is opened on unless told otherwise: a desktop browser's 800 x 600 window.
+constexpr Screen desktopScreen{800, 600, 1.0, false};
+
 // How the page is opened, beyond what every launcher is told.
 struct PageOptions {
     // Animation frames run only when the test steps them, exactly as many as it asks for.
     bool steppedFrames = false;
-    std::vector<std::string> browserFlags;  // such as --disable-webgl
-    std::string folder;                     // the page's files, if not pageFolder()'s
-    std::optional<Screen> screen;           // the screen it opens on, if not the desktop's
-    bool webgl = true;                      // false: a browser without WebGL
+    std::string folder;            // the page's files, if not pageFolder()'s
+    std::optional<Screen> screen;  // the screen the page is opened on, if not desktopScreen
+    bool webgl = true;             // false: a browser without WebGL
     // Opened from its file:// address instead of served: started() once it has loaded.
     bool fromFileAddress = false;
 };
@@ -38,11 +41,13 @@ struct PageFrame {
     Frame frame;
 };
 
-// The web page in a headless Chromium of its own, served on 127.0.0.1 by the serve command:
-// both end, however the test ends, when the run goes.
+class BrowserLauncher;
+
+// The web page in a browser of its own, served on 127.0.0.1 by the serve command, driven by a page
+// driver of its own: all end, however the test ends, when the run goes.
 class PageRun : public ProgramRun {
 public:
-    explicit PageRun(const PageOptions& options);
+    PageRun(const BrowserLauncher& engine, const PageOptions& options);
     ~PageRun() override;
 
     bool started() const override { return failure_.empty(); }
@@ -53,7 +58,8 @@ public:
     // The console's log lines, each with the line end the program wrote.
     std::string standardOutput() override;
     std::string outputAtFirstSight() const override { return outputAtFirstSight_; }
-    // The console's warnings and errors, and every error the page raised, a line each.
+    // The console's warnings and errors, every error the page raised and every failed load, a
+    // line each.
     std::string standardError() override;
     std::string title() override;
     Size size() override;  // of the canvas's drawing buffer
@@ -78,50 +84,73 @@ public:
     // lastError() set if it raised or the browser failed.
     Json evaluate(const std::string& expression);
     const std::string& lastError() const { return lastError_; }
-    DevToolsBrowser& browser() { return *browser_; }
-    const std::string& session() const { return session_; }
-    const PageServer& server() const { return *server_; }
     // Presses a key and lets it go, as a keyboard in the page's window would.
     void press(const std::string& key, const std::string& code, int keyCode,
                const std::string& text, Modifiers held);
-    // Changes the viewport's CSS size and density now; true once the page sees them.
+    // Changes the viewport's size and density now; true once the page sees it.
     bool setScreen(const Screen& screen);
-    // One touch, down and up, at the centre of the first element matching the selector (scrolled
-    // into view first); true once the page has seen the click the tap makes.
+    // One touch (down and up) at the centre of the first element matching the selector.
     bool tap(const std::string& selector);
+
+    // The JavaScript heap's bytes in use after a garbage collection, where the engine tells it.
+    std::optional<double> javaScriptHeap();
+    const PageServer& server() const { return *server_; }
+    // The folder the server serves: the page's own, or for an engine that needs the probe in the
+    // page, a copy of it in the run's folder.
+    const std::string& servedFolder() const { return servedFolder_; }
+    // The browser's name and version, as it gives them.
+    const std::string& browserVersion() const { return version_; }
+    // The run's own folder, named by every process of the run; those still running.
+    const std::string& runFolder() const { return folder_.path(); }
+    std::vector<pid_t> processesLeft() const { return processesNaming(folder_.path()); }
 
 private:
     bool open(const PageOptions& options);
-    bool emulate(const Screen& screen);
+    // A copy of the page's folder whose index.html runs the probe before its own scripts.
+    std::string copyWithTheProbeFirst(const std::string& folder);
+    std::vector<std::pair<std::string, std::string>> consoleMessages();
 
+    const BrowserLauncher& engine_;
+    TemporaryFolder folder_;
     std::unique_ptr<PageServer> server_;
-    std::unique_ptr<DevToolsBrowser> browser_;
-    DevToolsBrowser::Page page_;
-    std::string session_;
+    std::unique_ptr<PageDriver> driver_;
     bool stepped_ = false;
-    bool screens_ = false;  // the browser has a screen of each density a test may ask for
     bool closed_ = false;
+    std::string version_;
+    std::string servedFolder_;
     std::string failure_;
     std::string lastError_;
     std::string outputAtFirstSight_;
 };
 
-// The web page as one more way of running the program, for the shared behaviour suites.
+enum class Engine { chromium, firefox, webkit };
+
+// The page in one browser engine as one more way of running the program, for the shared
+// behaviour suites and the page's own.
 class BrowserLauncher : public Launcher {
 public:
-    std::string name() const override { return "Chromium"; }
+    explicit BrowserLauncher(Engine engine) : engine_(engine) {}
+    std::string name() const override;
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
     double slowness() const override;
+
     // Opens the page in this engine; what every new page test starts with.
     std::unique_ptr<PageRun> open(const PageOptions& options) const;
     // Why this engine cannot do something a page test needs ("" if it can), for GTEST_SKIP:
-    // "touch", "density change", "mobile".
+    // "touch", "density change", "mobile", "JavaScript heap".
     std::string cannotOnPage(const std::string& need) const;
+    Engine engine() const { return engine_; }
+
+private:
+    Engine engine_;
 };
 
 const BrowserLauncher& chromium();
-// Every engine this build tests (today only Chromium); page tests are TEST_P over these.
+const BrowserLauncher& firefox();
+const BrowserLauncher& webkit();
+// Every engine this build tests; page tests are TEST_P over these:
+//   INSTANTIATE_TEST_SUITE_P(Browsers, PageLayout, testing::ValuesIn(browsers()), browserName);
 std::vector<const BrowserLauncher*> browsers();
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info);
 // NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for.

@@ -1,5 +1,5 @@
-// The behaviour every way of running the program is held to, for the page in Chromium, under the
-// browser's own animation frames.
+// The behaviour every way of running the program is held to, for the page in each browser engine,
+// under the browser's own animation frames.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,6 @@
 
 namespace {
 
-INSTANTIATE_SHARED_SUITES(Web, &chromium());
+INSTANTIATE_SHARED_SUITES(Web, &chromium(), &firefox(), &webkit());
 
 }  // namespace

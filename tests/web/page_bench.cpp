@@ -1,14 +1,15 @@
 // Run by scripts/bench: the page in a headless browser under the browser's own animation frames,
 // its figures beside the native program's, pair by pair: frames a second, the first frame, the
 // work of one frame; then the WebGL calls of a frame and the page's download, gzip-compressed.
-//   page_bench [--engine=chromium] [--native=FILE]
+//   page_bench [--engine=chromium|firefox|webkit] [--native=FILE]
+// Firefox and WebKitGTK draw WebGL only with an X display: run it under one (scripts/bench does).
 // FILE holds frame_bench's figures for the program itself (frame_bench --figures=FILE).
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -27,18 +28,16 @@ constexpr int countedFrames = 60;
 // Fresh pages whose first frame is timed: the median of them is printed.
 constexpr int firstFrameLoads = 5;
 
-// The browsers the page can be measured in, each opening the page in a fresh browser of its own.
-struct Engine {
-    std::string name;
-    std::function<std::unique_ptr<PageRun>()> open;
-};
-
-const std::vector<Engine>& engines()
+// The engine --engine names (chromium, firefox, webkit: browsers(), in lower case), or none.
+const BrowserLauncher* engineNamed(const std::string& name)
 {
-    static const std::vector<Engine> known{
-        {"chromium", [] { return std::make_unique<PageRun>(PageOptions{}); }},
-    };
-    return known;
+    for (const BrowserLauncher* engine : browsers()) {
+        std::string known = engine->name();
+        std::transform(known.begin(), known.end(), known.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (known == name) return engine;
+    }
+    return nullptr;
 }
 
 double median(std::vector<double> values)
@@ -66,6 +65,7 @@ std::map<std::string, double> readFigures(const std::string& path)
 }
 
 struct PageFigures {
+    std::string engine;
     std::string browser;
     std::string renderer;
     double framesPerSecond = 0.0;
@@ -84,9 +84,9 @@ struct PageFigures {
     long gzipped = 0;
 };
 
-bool measureRunning(const Engine& engine, PageFigures& figures)
+bool measureRunning(const BrowserLauncher& engine, PageFigures& figures)
 {
-    const std::unique_ptr<PageRun> page = engine.open();
+    const std::unique_ptr<PageRun> page = engine.open(PageOptions{});
     if (!page->started()) {
         std::fprintf(stderr, "page_bench: %s\n", page->failure().c_str());
         return false;
@@ -125,16 +125,14 @@ bool measureRunning(const Engine& engine, PageFigures& figures)
     figures.calls = takeWebGLCalls(*page);
     figures.callFrames = page->frameCount() - countedFrom;
 
-    figures.renderer = text(
-        page->evaluate("(() => { const gl = __skelvaneProbe.gl, info = "
-                       "gl.getExtension('WEBGL_debug_renderer_info');"
-                       " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "
-                       "gl.getParameter(gl.RENDERER); })()"),
-        "an unknown renderer");
-    figures.browser = text(
-        page->evaluate("(navigator.userAgent.match(/(Chrome|Firefox|Version)\\/[0-9.]+/) ||"
-                       " [navigator.userAgent])[0]"),
-        engine.name);
+    figures.renderer =
+        text(page->evaluate("(() => { const gl = __skelvaneProbe.gl, info = "
+                            "gl.getExtension('WEBGL_debug_renderer_info');"
+                            " return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "
+                            "gl.getParameter(gl.RENDERER); })()"),
+             "an unknown renderer");
+    // As the driver names it (WebKitGTK's user agent says Safari's version, not its own).
+    figures.browser = page->browserVersion().empty() ? engine.name() : page->browserVersion();
     return true;
 }
 
@@ -151,10 +149,10 @@ bool readFirstFrame(PageRun& page, std::vector<double>& frames, std::vector<doub
     return true;
 }
 
-void measureFirstFrames(const Engine& engine, PageFigures& figures)
+void measureFirstFrames(const BrowserLauncher& engine, PageFigures& figures)
 {
     for (int load = 0; load < firstFrameLoads; ++load) {
-        const std::unique_ptr<PageRun> page = engine.open();
+        const std::unique_ptr<PageRun> page = engine.open(PageOptions{});
         if (!page->started()) continue;
         waitUntil([&] { return readFirstFrame(*page, figures.firstFrames, figures.firstContexts); },
                   60.0, 0.01);
@@ -175,8 +173,7 @@ void measureFirstFrames(const Engine& engine, PageFigures& figures)
             [&] {
                 const Json back = page->evaluate("location.href !== 'about:blank'");
                 return back.is_boolean() && back.get<bool>() &&
-                       readFirstFrame(*page, figures.againFirstFrames,
-                                      figures.againFirstContexts);
+                       readFirstFrame(*page, figures.againFirstFrames, figures.againFirstContexts);
             },
             60.0, 0.01);
     }
@@ -213,7 +210,8 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
     };
     const double nativeFramesPerSecond = nativeFigure("frames_per_second");
     const std::string nativeFirstFrame = figure(nativeFigure("first_frame_milliseconds"), 0, " ms");
-    std::printf("\n| %-26s | %17s | %15s |\n", "400 x 400", "the page", "skelvane itself");
+    std::printf("\n| %-26s | %17s | %15s |\n", "400 x 400", ("the page, " + page.engine).c_str(),
+                "skelvane itself");
     std::printf("|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(19, '-').c_str(),
                 std::string(17, '-').c_str());
     row("frames/s", figure(page.framesPerSecond, 0), figure(nativeFramesPerSecond, 0));
@@ -243,13 +241,13 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
 
 int measure(const std::string& engineName, const std::string& nativeFile)
 {
-    const auto engine = std::find_if(engines().begin(), engines().end(),
-                                     [&](const Engine& known) { return known.name == engineName; });
-    if (engine == engines().end()) {
+    const BrowserLauncher* engine = engineNamed(engineName);
+    if (engine == nullptr) {
         std::fprintf(stderr, "page_bench: no engine %s\n", engineName.c_str());
         return 2;
     }
     PageFigures figures;
+    figures.engine = engine->name();
     for (const char* name : pageFiles) {
         const long bytes = gzippedBytes(pageFolder() + "/" + name);
         if (bytes < 0) {
@@ -260,8 +258,8 @@ int measure(const std::string& engineName, const std::string& nativeFile)
     }
     if (!measureRunning(*engine, figures)) return 1;
     measureFirstFrames(*engine, figures);
-    printTable(figures, nativeFile.empty() ? std::map<std::string, double>{}
-                                           : readFigures(nativeFile));
+    printTable(figures,
+               nativeFile.empty() ? std::map<std::string, double>{} : readFigures(nativeFile));
     return 0;
 }
 

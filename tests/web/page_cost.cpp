@@ -93,7 +93,8 @@ long gzippedBytes(const std::string& path)
 {
     const CommandResult gzipped = runCommand("gzip -9 -n -c " + shellQuoted(path), 60.0);
     // gzip's own header: what is counted is the compressed file, not a message.
-    if (gzipped.status != ExitStatus::exitedWith(0) || gzipped.output.compare(0, 2, "\x1f\x8b") != 0) {
+    if (gzipped.status != ExitStatus::exitedWith(0) ||
+        gzipped.output.compare(0, 2, "\x1f\x8b") != 0) {
         return -1;
     }
     return static_cast<long>(gzipped.output.size());

@@ -12,8 +12,33 @@
     memory: null,
     titles: [],
     errors: [],
+    console: [],  // for an engine whose driver cannot read the console: {source, text}
   };
   Object.defineProperty(window, '__skelvaneProbe', {value: probe});
+
+  // The console as the tests name its lines, and every error raised or load failed.
+  const describe = (value) => typeof value === 'string' ? value : String(value);
+  for (const [method, source] of [['log', 'console.log'], ['info', 'console.info'],
+                                  ['warn', 'console.warning'], ['error', 'console.error'],
+                                  ['debug', 'console.debug']]) {
+    const real = console[method];
+    console[method] = function () {
+      probe.console.push({source: source, text: Array.from(arguments, describe).join(' ')});
+      return real.apply(this, arguments);
+    };
+  }
+  // WebKit's stacks do not name the error: its name and message come first.
+  const raised = (error) => error instanceof Error ? `${error.name}: ${error.message}\n${error.stack}`
+                                                   : String(error);
+  window.addEventListener('error', (event) => {
+    const failedLoad = event.target && event.target !== window;
+    probe.console.push(failedLoad
+      ? {source: 'network', text: String(event.target.src || event.target.href || event.target)}
+      : {source: 'exception', text: event.error !== undefined ? raised(event.error) : String(event.message)});
+  }, true);
+  window.addEventListener('unhandledrejection', (event) => {
+    probe.console.push({source: 'exception', text: raised(event.reason)});
+  });
 
   const realGetContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function (type, attributes) {
@@ -48,6 +73,8 @@
   WebAssembly.Memory.prototype = RealMemory.prototype;
 
   const noteTitle = () => {
+    // No title yet while the parser has not reached one (Firefox reports that moment too).
+    if (document.title === '' && probe.titles.length === 0 && document.readyState === 'loading') return;
     if (document.title !== probe.titles[probe.titles.length - 1]) probe.titles.push(document.title);
   };
   new MutationObserver(noteTitle).observe(document, {subtree: true, childList: true,

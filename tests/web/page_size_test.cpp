@@ -12,7 +12,8 @@
 namespace {
 
 // Within reach of a slow phone's connection. Measured: 65,664 bytes with emscripten's file
-// system and its JavaScript as emcc leaves it; 38,685 with the closure compiler and no file system.
+// system and its JavaScript as emcc leaves it; 38,715 with the closure compiler and no file system;
+// 37,989 with the switches and the layout, and emmalloc instead of dlmalloc.
 constexpr long mostGzippedBytes = 40000;
 
 TEST(WebPageFiles, AllThreeComeToAtMost40KBWithGzip)

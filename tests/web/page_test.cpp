@@ -1,4 +1,4 @@
-// What a visitor of the page meets, checked in a headless Chromium: the page itself, its frames
+// What a visitor of the page meets, checked in each browser engine: the page itself, its frames
 // against the Linux build's, its keys, its memory, a browser without WebGL and a dense screen.
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -24,18 +25,31 @@
 
 namespace {
 
-PageOptions stepped(std::vector<std::string> flags = {})
+tolerance::FrameLikeness fidelityOf(const BrowserLauncher& engine)
+{
+    switch (engine.engine()) {
+    case Engine::firefox:
+        return tolerance::firefoxFrames;
+    case Engine::webkit:
+        return tolerance::webkitFrames;
+    case Engine::chromium:
+        break;
+    }
+    return tolerance::chromiumFrames;
+}
+
+PageOptions stepped()
 {
     PageOptions options;
     options.steppedFrames = true;
-    options.browserFlags = std::move(flags);
     return options;
 }
 
 // Holds the page's frames at these counts against the Linux build's frames of the same count; a
 // fatal failure ends it, so callers wrap it in ASSERT_NO_FATAL_FAILURE.
 void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
-                                   const std::vector<int>& counts, const std::string& what)
+                                   const std::vector<int>& counts, const std::string& what,
+                                   tolerance::FrameLikeness fidelity)
 {
     ASSERT_TRUE(native.failure.empty()) << native.failure;
     for (const int count : counts) {
@@ -45,7 +59,7 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
         const Frame& expected = native.frames[static_cast<std::size_t>(count - 1)];
         ASSERT_EQ(shown.frame.width, expected.width);
         ASSERT_EQ(shown.frame.height, expected.height);
-        expectAlike(compare(shown.frame, expected), tolerance::chromiumFrames,
+        expectAlike(compare(shown.frame, expected), fidelity,
                     what + "_frame_" + std::to_string(count));
         // The count itself: the frames a degree either side fit worse.
         EXPECT_EQ(bestFit(shown.frame, native, count - 2, count + 2).number, count)
@@ -53,30 +67,37 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
     }
 }
 
-TEST(WebPage, ShowsTheTitleTheTextsAndTheCanvasAsTheWindowWould)
+// The page's own suite, run in each engine.
+class WebPage : public testing::TestWithParam<const BrowserLauncher*> {
+protected:
+    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): GetParam is per test.
+    const BrowserLauncher& engine() const { return *GetParam(); }
+};
+
+TEST_P(WebPage, ShowsTheTitleTheTextsAndTheCanvasAsTheWindowWould)
 {
-    PageRun page(stepped());
-    ASSERT_TRUE(page.started()) << page.failure();
-    EXPECT_EQ(page.title(), facts::windowTitle);
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
+    EXPECT_EQ(page->title(), facts::windowTitle);
     // Every title the page has had since its first byte: no other one showed while it loaded.
-    EXPECT_EQ(page.evaluate("__skelvaneProbe.titles"), Json::array({facts::windowTitle}));
+    EXPECT_EQ(page->evaluate("__skelvaneProbe.titles"), Json::array({facts::windowTitle}));
 
     // The texts, byte for byte, as what an element of the page holds and shows.
-    const Json shownTexts = page.evaluate(
+    const Json shownTexts = page->evaluate(
         "Array.from(document.body.querySelectorAll('*')).filter(e => e.children.length === 0"
         " && e.textContent.includes('Instructions')).map(e => [e.textContent,"
         " e.getClientRects().length > 0 && getComputedStyle(e).visibility === 'visible'])");
     ASSERT_TRUE(shownTexts.is_array() && shownTexts.size() == 1u) << shownTexts.dump();
     EXPECT_EQ(shownTexts[0][0], std::string(facts::instructions));
     EXPECT_EQ(shownTexts[0][1], true) << "the texts should be visible";
-    EXPECT_EQ(page.standardOutput(), facts::instructions) << "on the console too";
+    EXPECT_EQ(page->standardOutput(), facts::instructions) << "on the console too";
 
-    const Json canvas = page.evaluate(
+    const Json canvas = page->evaluate(
         "(() => { const c = document.querySelector('canvas'), r = c.getBoundingClientRect();"
         " return [r.width, r.height, c.width, c.height, document.activeElement === c,"
         " document.documentElement.scrollWidth <= innerWidth,"
         " document.documentElement.scrollHeight <= innerHeight]; })()");
-    ASSERT_TRUE(canvas.is_array()) << page.lastError();
+    ASSERT_TRUE(canvas.is_array()) << page->lastError();
     EXPECT_EQ(canvas[0], facts::windowWidth) << "CSS pixels across";
     EXPECT_EQ(canvas[1], facts::windowHeight) << "CSS pixels down";
     EXPECT_EQ(canvas[2], facts::windowWidth) << "drawing buffer";
@@ -86,7 +107,7 @@ TEST(WebPage, ShowsTheTitleTheTextsAndTheCanvasAsTheWindowWould)
     EXPECT_EQ(canvas[6], true) << "no scroll bar down";
 }
 
-TEST(WebPage, AnUntitledPageTakesTheProgramsWindowTitle)
+TEST_P(WebPage, AnUntitledPageTakesTheProgramsWindowTitle)
 {
     // The page's own title hides whether the program titles its window: a copy without it shows.
     const TemporaryFolder copy;
@@ -102,91 +123,92 @@ TEST(WebPage, AnUntitledPageTakesTheProgramsWindowTitle)
 
     PageOptions options = stepped();
     options.folder = copy.path();
-    PageRun untitled(options);
-    ASSERT_TRUE(untitled.started()) << untitled.failure();
-    EXPECT_EQ(untitled.title(), facts::windowTitle);
+    const auto untitled = engine().open(options);
+    ASSERT_TRUE(untitled->started()) << untitled->failure();
+    EXPECT_EQ(untitled->title(), facts::windowTitle);
 }
 
-TEST(WebPage, SaysNothingButTheTextsAndWhatEmscriptenSays)
+TEST_P(WebPage, SaysNothingButTheTextsAndWhatEmscriptenSays)
 {
-    PageRun page(stepped());
-    ASSERT_TRUE(page.started()) << page.failure();
-    page.step(120);
-    for (const char key : {'a', 'd', 'c', 'x', 'A', 'D', 'C'}) page.typeCharacter(key);
-    page.step(60);
-    page.browser().pumpEvents(0.2);
-    // Beside emscripten's and SwiftShader's own notes (browser_launcher.cpp names them).
-    EXPECT_EQ(page.standardError(), "") << "page errors, warnings or failed loads";
-    EXPECT_EQ(page.standardOutput(), facts::instructions);
-    EXPECT_EQ(page.evaluate("__skelvaneProbe.errors"), Json::array());
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(120);
+    for (const char key : {'a', 'd', 'c', 'x', 'A', 'D', 'C'}) page->typeCharacter(key);
+    page->step(60);
+    // Beside emscripten's own notes (browser_launcher.cpp names them).
+    EXPECT_EQ(page->standardError(), "") << "page errors, warnings or failed loads";
+    EXPECT_EQ(page->standardOutput(), facts::instructions);
+    EXPECT_EQ(page->evaluate("__skelvaneProbe.errors"), Json::array());
 }
 
-TEST(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
+TEST_P(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
 {
     const std::vector<int> counts{1, 2, 30, 91, 200};
     const NativeFrames native = recordNativeFrames(counts.back() + 2);
-    PageRun page(stepped());
-    ASSERT_TRUE(page.started()) << page.failure();
-    ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(page, native, counts, "Chromium"));
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
+    ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(*page, native, counts, engine().name(),
+                                                          fidelityOf(engine())));
 }
 
-TEST(WebPage, AFrameTakesAtMost3500WebGLCalls)
+TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
 {
     // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
     // strips joined into one draw (each draw of the emulation costs some thirty calls), 1,898
-    // with a uniform sent only when its value changes.
+    // with a uniform sent only when its value changes (Chromium and WebKit; Firefox 1,604).
     constexpr long mostCallsAFrame = 3500;
     // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
     constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
     constexpr int frames = 20;
-    PageRun page(stepped());
-    ASSERT_TRUE(page.started()) << page.failure();
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
     // Past the first frame, which also sets the emulation up.
-    page.step(2);
-    ASSERT_TRUE(startCountingWebGLCalls(page)) << page.lastError();
-    ASSERT_EQ(page.step(frames), 2 + frames);
-    const WebGLCalls calls = takeWebGLCalls(page);
+    page->step(2);
+    ASSERT_TRUE(startCountingWebGLCalls(*page)) << page->lastError();
+    ASSERT_EQ(page->step(frames), 2 + frames);
+    const WebGLCalls calls = takeWebGLCalls(*page);
     const std::string figures = describeAFrame(calls, frames);
-    std::cout << figures << "\n";
-    testing::Test::RecordProperty("webgl_calls", figures);
+    std::cout << engine().name() << ": " << figures << "\n";
+    testing::Test::RecordProperty(engine().name() + "_webgl_calls", figures);
     EXPECT_GE(calls.draws(), leastDrawsAFrame * frames) << figures;
     EXPECT_LE(calls.total(), mostCallsAFrame * frames) << figures;
     // The lights and the material sent again only where they change: 13 values a draw else.
     EXPECT_LT(calls.of("uniform4fv"), calls.draws()) << figures;
 }
 
-TEST(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
+TEST_P(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
 {
     const std::vector<int> counts{1, 45, 120};
     const NativeFrames native = recordNativeFrames(counts.back() + 2, 2);
+    SKIP_UNLESS_ON_PAGE(engine(), "density change");
     // On a screen of density 2 with room for the whole 400 x 400 CSS pixels.
-    PageOptions onADenseScreen = stepped();
-    onADenseScreen.screen = Screen{1280, 1024, 2.0, false};
-    PageRun page(onADenseScreen);
-    ASSERT_TRUE(page.started()) << page.failure();
-    const Json canvas = page.evaluate(
+    PageOptions options = stepped();
+    options.screen = Screen{1280, 1024, 2.0, false};
+    const auto page = engine().open(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    const Json canvas = page->evaluate(
         "(() => { const c = document.querySelector('canvas'), r = c.getBoundingClientRect();"
         " return [devicePixelRatio, r.width, r.height, c.width, c.height]; })()");
-    ASSERT_TRUE(canvas.is_array()) << page.lastError();
+    ASSERT_TRUE(canvas.is_array()) << page->lastError();
     EXPECT_EQ(canvas[0], 2);
     EXPECT_EQ(canvas[1], facts::windowWidth) << "still 400 CSS pixels across";
     EXPECT_EQ(canvas[2], facts::windowHeight);
     EXPECT_EQ(canvas[3], 2 * facts::windowWidth) << "a drawing buffer of the screen's pixels";
     EXPECT_EQ(canvas[4], 2 * facts::windowHeight);
-    ASSERT_NO_FATAL_FAILURE(
-        expectFramesLikeTheNativeOnes(page, native, counts, "Chromium_at_scale_2"));
+    ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(
+        *page, native, counts, engine().name() + "_at_scale_2", fidelityOf(engine())));
 }
 
-TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
+TEST_P(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
 {
     // The browser's own animation frames, as a visitor's: frames counted against the angle drawn.
-    PageRun page(PageOptions{});
-    ASSERT_TRUE(page.started()) << page.failure();
+    const auto page = engine().open(PageOptions{});
+    ASSERT_TRUE(page->started()) << page->failure();
     // The browser's pace: 30 frames a second on SwiftShader here, one or two on two busy cores.
-    ASSERT_GE(page.waitForNewFrames(5, 15.0), 5);
-    const PageFrame first = page.captureWithCount();
-    ASSERT_GE(page.waitForNewFrames(60, 60.0), 60);
-    const PageFrame second = page.captureWithCount();
+    ASSERT_GE(page->waitForNewFrames(5, 15.0), 5);
+    const PageFrame first = page->captureWithCount();
+    ASSERT_GE(page->waitForNewFrames(60, 60.0), 60);
+    const PageFrame second = page->captureWithCount();
     ASSERT_GT(second.frames, first.frames);
     const NativeFrames native = recordNativeFrames(std::max(second.frames * 3, 400));
     ASSERT_TRUE(native.failure.empty()) << native.failure;
@@ -198,16 +220,16 @@ TEST(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
         << "after " << second.frames << " frames";
 }
 
-TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
+TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
 {
     // One page takes a storm of keys between two frames, another only the switch keys that the
     // storm flips in the end; from then on both draw the same frames, trails and all.
-    PageRun storm(stepped());
-    PageRun plain(stepped());
-    ASSERT_TRUE(storm.started()) << storm.failure();
-    ASSERT_TRUE(plain.started()) << plain.failure();
-    storm.step(40);
-    plain.step(40);
+    const auto storm = engine().open(stepped());
+    const auto plain = engine().open(stepped());
+    ASSERT_TRUE(storm->started()) << storm->failure();
+    ASSERT_TRUE(plain->started()) << plain->failure();
+    storm->step(40);
+    plain->step(40);
 
     // Three of 'a', four of 'd' and three of 'c' in each round, every other key once; eleven
     // rounds, so that any key that flipped a switch would leave it flipped.
@@ -215,106 +237,123 @@ TEST(WebPage, AStormOfKeysChangesNothingButTheSwitches)
     const std::string typed = "aAdDcCxyz019bBeEqQwW.,acdD";
     for (int round = 0; round < 11; ++round) {
         for (const char key : typed) {
-            storm.typeCharacter(key);
+            storm->typeCharacter(key);
             switches = facts::afterKey(switches, static_cast<unsigned char>(key));
         }
         for (const Key key :
              {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace, Key::f1, Key::f4}) {
             // Not Alt+F4: in a browser, as on a desktop, that closes the window.
-            storm.typeKey(key, {});
+            storm->typeKey(key, {});
             // Tab takes the keyboard to the page's switches, as on any page: back to the canvas.
-            if (key == Key::tab) storm.evaluate("document.querySelector('canvas').focus()");
+            if (key == Key::tab) storm->evaluate("document.querySelector('canvas').focus()");
         }
     }
     // The storm leaves colour clearing off and chaos off: what it leaves must show in the frames.
     ASSERT_FALSE(switches.colourClearing);
     ASSERT_TRUE(switches.depthClearing);
     ASSERT_FALSE(switches.chaos);
-    plain.typeCharacter('a');
-    plain.typeCharacter('c');
+    plain->typeCharacter('a');
+    plain->typeCharacter('c');
 
-    storm.step(1);
-    plain.step(1);
-    const Frame trailsFrom = storm.capture();
+    storm->step(1);
+    plain->step(1);
+    const Frame trailsFrom = storm->capture();
     for (const int frames : {1, 10, 60}) {
-        storm.step(frames);
-        plain.step(frames);
-        const PageFrame stormed = storm.captureWithCount();
-        const PageFrame typedPlainly = plain.captureWithCount();
+        storm->step(frames);
+        plain->step(frames);
+        const PageFrame stormed = storm->captureWithCount();
+        const PageFrame typedPlainly = plain->captureWithCount();
         ASSERT_EQ(stormed.frames, typedPlainly.frames);
         const FrameDifference difference = countDifferences(stormed.frame, typedPlainly.frame);
         ASSERT_EQ(difference.mismatch, "") << "after " << stormed.frames << " frames";
         EXPECT_EQ(difference.pixels, 0) << "after " << stormed.frames << " frames";
     }
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
-    EXPECT_GT(storm.capture().countLit(), trailsFrom.countLit() * 3 / 2)
+    EXPECT_GT(storm->capture().countLit(), trailsFrom.countLit() * 3 / 2)
         << "colour clearing is off";
-    EXPECT_TRUE(storm.isRunning());
+    EXPECT_TRUE(storm->isRunning());
 }
 
-TEST(WebPage, MemoryStaysFlatOverThousandsOfFrames)
+TEST_P(WebPage, TheWasmHeapStaysFlatOverHundredsOfFrames)
 {
-    PageRun page(stepped());
-    ASSERT_TRUE(page.started()) << page.failure();
-    const auto javaScriptHeap = [&page] {
-        page.browser().call("HeapProfiler.collectGarbage", Json::object(), page.session());
-        const Json heap =
-            page.browser().call("Runtime.getHeapUsage", Json::object(), page.session());
-        return heap.value("usedSize", -1.0);
-    };
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
     // The wasm memory cannot grow in this build, so a leak there shows as the heap's top moving
     // up: a block too large for any free space left lands just after one taken before the frames,
     // or beyond what the frames took.
     constexpr double blockBytes = 1 << 20;
     const std::string freshBlock =
         "Module._malloc(" + std::to_string(static_cast<int>(blockBytes)) + ")";
-    page.step(300);
-    const double heapBefore = javaScriptHeap();
-    const Json blockBefore = page.evaluate(freshBlock);
-    ASSERT_GT(heapBefore, 0.0) << page.browser().lastError();
-    ASSERT_TRUE(blockBefore.is_number()) << page.lastError();
-    for (int i = 0; i < 10; ++i) page.step(300);
-    const double heapAfter = javaScriptHeap();
-    const Json blockAfter = page.evaluate(freshBlock);
-    ASSERT_TRUE(blockAfter.is_number()) << page.lastError();
+    page->step(100);
+    const Json blockBefore = page->evaluate(freshBlock);
+    ASSERT_TRUE(blockBefore.is_number()) << page->lastError();
+    // 600 frames: malloc's smallest block is 16 bytes, so even the least leak a frame would move
+    // the top by 9,600 bytes; more frames would only cost time on a slow renderer.
+    for (int i = 0; i < 6; ++i) page->step(100);
+    const Json blockAfter = page->evaluate(freshBlock);
+    ASSERT_TRUE(blockAfter.is_number()) << page->lastError();
     const double blockMoved = blockAfter.get<double>() - blockBefore.get<double>() - blockBytes;
-    std::cout << "Over 3000 frames: JavaScript heap " << heapBefore << " -> " << heapAfter
-              << " bytes; wasm heap, a fresh block " << blockMoved
+    std::cout << engine().name() << ", over 600 frames: a fresh block " << blockMoved
               << " bytes beyond the last; wasm memory "
-              << page.evaluate("__skelvaneProbe.memory.buffer.byteLength").dump() << " bytes\n";
-    // Measured: the JavaScript heap grows some 12 KB over the 3000 frames, the block lands 8 bytes
-    // beyond the last; a leak of 22 bytes or 1 KB a frame would show.
-    EXPECT_LT(heapAfter - heapBefore, 64.0 * 1024) << "the JavaScript heap grew";
+              << page->evaluate("__skelvaneProbe.memory.buffer.byteLength").dump() << " bytes\n";
+    // Measured: the block lands 8 bytes beyond the last.
     EXPECT_GT(blockAfter.get<double>(), 0.0) << "the wasm heap is full";
     EXPECT_LT(blockMoved, 1024.0) << "the wasm heap grew";
 }
 
-TEST(WebPage, WithoutWebGLThePageSaysSo)
+TEST_P(WebPage, TheJavaScriptHeapStaysFlatOverThousandsOfFrames)
 {
-    PageRun page(stepped({"--disable-webgl"}));
-    EXPECT_FALSE(page.started());
-    const Json shown = page.evaluate("document.body.innerText");
-    ASSERT_TRUE(shown.is_string()) << page.lastError();
-    EXPECT_NE(shown.get<std::string>().find("WebGL"), std::string::npos)
-        << "the page shows: " << shown.get<std::string>();
-    EXPECT_EQ(page.title(), facts::windowTitle);
+    SKIP_UNLESS_ON_PAGE(engine(), "JavaScript heap");
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(300);
+    const std::optional<double> heapBefore = page->javaScriptHeap();
+    ASSERT_TRUE(heapBefore.has_value()) << page->lastError();
+    // 3,000 frames: a leak of 22 bytes a frame must outgrow what the heap grows by of itself.
+    for (int i = 0; i < 10; ++i) page->step(300);
+    const std::optional<double> heapAfter = page->javaScriptHeap();
+    ASSERT_TRUE(heapAfter.has_value()) << page->lastError();
+    std::cout << engine().name() << ", over 3000 frames: JavaScript heap " << *heapBefore << " -> "
+              << *heapAfter << " bytes\n";
+    // Measured: the JavaScript heap grows some 12 KB over the 3000 frames.
+    EXPECT_LT(*heapAfter - *heapBefore, 64.0 * 1024) << "the JavaScript heap grew";
 }
 
-TEST(WebPage, LeavesNoBrowserOrServerRunning)
+TEST_P(WebPage, WithoutWebGLThePageSaysSo)
 {
-    std::string profile;
+    PageOptions options = stepped();
+    options.webgl = false;
+    const auto page = engine().open(options);
+    EXPECT_FALSE(page->started());
+    const Json shown = page->evaluate("document.body.innerText");
+    ASSERT_TRUE(shown.is_string()) << page->lastError();
+    const std::string raised = page->standardError();
+    EXPECT_NE(shown.get<std::string>().find("WebGL"), std::string::npos)
+        << "the page shows: " << shown.get<std::string>() << "\nit raised: " << raised;
+    // Said, not raised (WebKitGTK without WebGL once made emscripten raise a ReferenceError).
+    EXPECT_EQ(raised.find("Error"), std::string::npos) << raised;
+    EXPECT_EQ(page->title(), facts::windowTitle);
+}
+
+TEST_P(WebPage, LeavesNoBrowserOrServerRunning)
+{
+    std::string folder;
     std::string address;
     {
-        PageRun page(stepped());
-        ASSERT_TRUE(page.started()) << page.failure();
-        profile = page.browser().profileFolder();
-        address = page.server().address();
-        std::cout << "The page came from " << address << ", served by " << page.server().servedBy()
+        const auto page = engine().open(stepped());
+        ASSERT_TRUE(page->started()) << page->failure();
+        folder = page->runFolder();
+        address = page->server().address();
+        std::cout << "The page came from " << address << ", served by " << page->server().servedBy()
                   << "\n";
-        ASSERT_FALSE(page.browser().processesLeft().empty());
+        ASSERT_FALSE(page->processesLeft().empty());
     }
-    EXPECT_TRUE(processesNaming(profile).empty()) << "a browser process outlived its run";
+    // Every process of the run, WebKit's MiniBrowser and web processes too, names its folder.
+    EXPECT_EQ(processesNaming(folder), std::vector<pid_t>{})
+        << "a browser process outlived its run";
     EXPECT_FALSE(answersOnLoopback(address)) << address << " still answers";
 }
+
+INSTANTIATE_TEST_SUITE_P(Browsers, WebPage, testing::ValuesIn(browsers()), browserName);
 
 }  // namespace

@@ -159,6 +159,9 @@ TEST_P(PageLayout, EveryScreenShowsTheWholeCanvasTheTextsAndTheSwitches)
     for (const ScreenCase& c : screenCases) {
         SCOPED_TRACE(c.name);
         if (c.screen.mobile && !browser().cannotOnPage("mobile").empty()) continue;
+        if (c.screen.devicePixelRatio != 1.0 && !browser().cannotOnPage("density change").empty()) {
+            continue;
+        }
         const std::unique_ptr<PageRun> page = open(c.screen);
         ASSERT_TRUE(page->started()) << page->failure();
         page->step(1);
@@ -397,7 +400,8 @@ TEST_P(PageFromAFile, SaysHowToServeItsFolder)
         " return [document.body.innerText, c.getClientRects().length > 0]; })()");
     ASSERT_TRUE(shown.is_array()) << page->lastError();
     const std::string words = shown[0].get<std::string>();
-    const std::string folder = std::filesystem::canonical(pageFolder()).string();
+    // The folder it was opened from: WebKit's is a copy, with the probe first.
+    const std::string folder = std::filesystem::canonical(page->servedFolder()).string();
     // The README's command, with the folder named so that it works from any directory.
     EXPECT_NE(
         words.find("python3 -m http.server --bind 127.0.0.1 --directory \"" + folder + "\" 8612"),

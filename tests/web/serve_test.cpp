@@ -133,8 +133,8 @@ Reply get(int port, const std::string& path)
     const std::string headers = bytes.substr(0, headersEnd);
     reply.statusLine = headers.substr(0, headers.find("\r\n"));
     std::smatch type;
-    if (std::regex_search(headers, type, std::regex("\r\nContent-type: ([^\r]*)",
-                                                    std::regex::icase))) {
+    if (std::regex_search(headers, type,
+                          std::regex("\r\nContent-type: ([^\r]*)", std::regex::icase))) {
         reply.contentType = type[1];
     }
     reply.body = bytes.substr(headersEnd + 4);

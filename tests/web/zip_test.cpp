@@ -15,7 +15,7 @@
 #include "harness/temporary_folder.h"
 #include "web/browser_launcher.h"
 
-#if !defined(WEB_ZIP) || !defined(PACKAGE_FOLDER) || !defined(PROJECT_VERSION) ||  \
+#if !defined(WEB_ZIP) || !defined(PACKAGE_FOLDER) || !defined(PROJECT_VERSION) ||      \
     !defined(WEB_LINK_MAP) || !defined(WEB_LINK_READS) || !defined(EMSCRIPTEN_ROOT) || \
     !defined(EMSCRIPTEN_COPYRIGHT) || !defined(FREEGLUT_SOURCE) || !defined(SOURCE_DIR)
 #error "the zip, the link's map and reads, and the sources of its parts must be given"
@@ -92,10 +92,10 @@ TEST(WebZip, TextsHaveUnixLineEndsAndTheReadmeSaysHowToHostIt)
     }
     const std::string readme = readFile(zip.folder() / "README.txt");
     const std::string title = "Skelvane " PROJECT_VERSION " for the web";
-    for (const std::string& said : {title, std::string("application/wasm"),
-                                    std::string("static web host"), std::string("127.0.0.1"),
-                                    std::string("index.html"), std::string("skelvane.js"),
-                                    std::string("skelvane.wasm")}) {
+    for (const std::string& said :
+         {title, std::string("application/wasm"), std::string("static web host"),
+          std::string("127.0.0.1"), std::string("index.html"), std::string("skelvane.js"),
+          std::string("skelvane.wasm")}) {
         EXPECT_NE(readme.find(said), std::string::npos) << "the README should say " << said;
     }
     std::size_t licences = 0;
@@ -164,15 +164,22 @@ bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
 {
     // musl's math functions from Sun's fdlibm (Debian: FSFULLR~Sun).
     const std::set<std::string> sunSources = {
-        "__cos",  "__cosdf", "__rem_pio2", "__rem_pio2_large", "__rem_pio2f", "__sin", "__sindf",
-        "__tan",  "__tandf", "acos",       "acosf",            "acosl",       "asin",  "asinf",
-        "asinl",  "atan",    "atan2",      "atan2f",           "atan2l",      "atanf", "atanl",
-        "cbrt",   "cbrtf",   "cbrtl",      "cos",              "cosf",        "erf",   "erff",
-        "erfl",   "exp",     "expf",       "expm1",            "expm1f",      "j0",    "j0f",
-        "j1",     "j1f",     "jn",         "jnf",              "lgamma_r",    "lgammaf_r",
-        "lgammal", "log",    "log10",      "log10f",           "log1p",       "log1pf", "log2",
-        "log2f",  "logf",    "pow",        "powf",             "scalb",       "scalbf", "sin",
-        "sincos", "sincosf", "sinf",       "sqrt",             "sqrtf",       "tan",   "tanf"};
+        "__cos",       "__cosdf", "__rem_pio2", "__rem_pio2_large",
+        "__rem_pio2f", "__sin",   "__sindf",    "__tan",
+        "__tandf",     "acos",    "acosf",      "acosl",
+        "asin",        "asinf",   "asinl",      "atan",
+        "atan2",       "atan2f",  "atan2l",     "atanf",
+        "atanl",       "cbrt",    "cbrtf",      "cbrtl",
+        "cos",         "cosf",    "erf",        "erff",
+        "erfl",        "exp",     "expf",       "expm1",
+        "expm1f",      "j0",      "j0f",        "j1",
+        "j1f",         "jn",      "jnf",        "lgamma_r",
+        "lgammaf_r",   "lgammal", "log",        "log10",
+        "log10f",      "log1p",   "log1pf",     "log2",
+        "log2f",       "logf",    "pow",        "powf",
+        "scalb",       "scalbf",  "sin",        "sincos",
+        "sincosf",     "sinf",    "sqrt",       "sqrtf",
+        "tan",         "tanf"};
     // emscripten's own parts of its libc (system/lib/libc/*.c, system/lib/pthread/); the rest is
     // musl's. Both have a sigaction.c.
     const std::set<std::string> emscriptenLibc = {"wasi-helpers", "library_pthread_stub",
@@ -199,7 +206,7 @@ bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
         // system/lib/sbrk.c is emscripten's (musl has one too).
         terms = {source == "dlmalloc" ? dlmalloc : emscripten};
     } else if (oneOf(archive, {"libstubs.a", "libGL-emu.a", "libGL.a", "libhtml5.a", "libal.a",
-                               "libnoexit.a", "libsockets.a"})) {
+                               "libnoexit.a", "libsockets.a", "libemmalloc.a"})) {
         terms = {emscripten};
     } else if (archive.rfind("libc++abi", 0) == 0) {
         terms = {libcxxabi};
@@ -366,8 +373,16 @@ TEST_P(WebZipServed, TheUnpackedFolderDrawsAndPrintsTheTextsAndServesItsNotices)
     options.folder = zip.folder().string();
     const std::unique_ptr<PageRun> page = GetParam()->open(options);
     ASSERT_TRUE(page->started()) << page->failure();
-    EXPECT_NE(page->server().servedBy().find(options.folder), std::string::npos)
-        << "served from the unpacked zip: " << page->server().servedBy();
+    EXPECT_NE(page->server().servedBy().find(page->servedFolder()), std::string::npos)
+        << page->server().servedBy();
+    if (page->servedFolder() != options.folder) {
+        // An engine that needs the probe in the page is served a copy of the folder, in its run's.
+        EXPECT_EQ(page->servedFolder().rfind(page->runFolder(), 0), 0u) << page->servedFolder();
+        for (const char* name : {"skelvane.js", "skelvane.wasm"}) {
+            EXPECT_EQ(readFile(page->servedFolder() + "/" + name), readFile(zip.folder() / name))
+                << name << " served from the unpacked zip";
+        }
+    }
     page->step(30);
     const PageFrame shown = page->captureWithCount();
     EXPECT_EQ(shown.frames, 30);

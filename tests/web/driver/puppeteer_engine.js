@@ -1,0 +1,219 @@
+// Chromium (over its DevTools protocol) and Firefox (over WebDriver BiDi), both through
+// puppeteer-core: the one place the driver speaks to either.
+'use strict';
+
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+const {wrap} = require('./dying_with_driver.js');
+
+// A script in the page may step frames for minutes on two busy cores.
+const protocolMilliseconds = 600000;
+const loadMilliseconds = 120000;
+
+function chromiumArguments(options) {
+  const args = [
+    // WebGL drawn in software, the same on every machine whatever its GPU.
+    '--use-angle=swiftshader',
+    '--enable-unsafe-swiftshader',
+    '--no-first-run',
+    '--no-default-browser-check',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--disable-extensions',
+    // A page in a tab the test does not look at must still get its animation frames.
+    '--disable-background-timer-throttling',
+    '--disable-renderer-backgrounding',
+    '--disable-backgrounding-occluded-windows',
+  ];
+  args.push(screensArgument());
+  // Chromium refuses to start its sandbox as root, which is how CI runs.
+  if (options.asRoot) args.push('--no-sandbox');
+  if (!options.webgl) args.push('--disable-webgl');
+  return args;
+}
+
+// Chromium's screens side by side, one for each density a test may ask for: moved between them, a
+// page sees its density change as on a real move to another screen, where an emulated density
+// raises no event at all (no resize, no media query change, no resize observer).
+const screenDensities = [1, 1.25, 1.5, 2, 2.625, 3];
+const screenSide = 4000;  // DIP, more than any viewport a test asks for
+
+function screensArgument() {
+  // Each as large in DIP as the others: its size is given in its own pixels.
+  const screens = screenDensities.map((density, i) => {
+    const pixels = Math.round(screenSide * density);
+    return `{${i * screenSide},0 ${pixels}x${pixels} devicePixelRatio=${density}}`;
+  });
+  return `--screen-info=${screens.join('')}`;
+}
+
+function firefoxPreferences(options) {
+  return {
+    'webgl.disabled': !options.webgl,
+    // Nothing fetched from the network but the page.
+    'app.update.enabled': false,
+    'browser.safebrowsing.malware.enabled': false,
+    'browser.safebrowsing.phishing.enabled': false,
+    'network.captive-portal-service.enabled': false,
+  };
+}
+
+function viewportOf(screen) {
+  return {
+    width: screen.width,
+    height: screen.height,
+    deviceScaleFactor: screen.devicePixelRatio,
+    isMobile: screen.mobile,
+    hasTouch: screen.mobile,
+  };
+}
+
+// Console types as the tests name them, the same in both engines.
+function sourceOf(type) {
+  return `console.${type === 'warn' ? 'warning' : type}`;
+}
+
+exports.create = (engineName) => {
+  // Firefox over WebDriver BiDi takes a viewport's size and density, not a phone's ways.
+  const viewportFor = (screen) => {
+    if (screen.mobile && engineName !== 'chromium') throw new Error('Firefox cannot emulate a phone');
+    return viewportOf(screen);
+  };
+  let browser = null;
+  let page = null;
+  let crashed = false;
+  const messages = [];
+
+  // Chromium: the window onto the screen of the density asked for, which then gives the page its
+  // own; headless Chromium scales the bounds asked for by the density of the screen the window is
+  // on, so the window goes by way of the first screen, of density 1, to land where asked.
+  const screenSet = async (screen) => {
+    const viewport = viewportFor(screen);
+    const density = screenDensities.indexOf(screen.devicePixelRatio);
+    if (engineName === 'chromium' && density >= 0) {
+      const session = await page.createCDPSession();
+      const {windowId} = await session.send('Browser.getWindowForTarget');
+      for (const left of [10, density * screenSide + 20]) {
+        await session.send('Browser.setWindowBounds',
+                           {windowId, bounds: {left, top: 10, width: 1200, height: 900}});
+      }
+      await session.detach();
+      viewport.deviceScaleFactor = 0;  // the screen's own
+    }
+    await page.setViewport(viewport);
+    return true;
+  };
+
+  const open = async (options) => {
+    const common = {
+      executablePath: wrap(options.executable, options.folder),
+      headless: true,
+      userDataDir: path.join(options.folder, 'profile'),
+      defaultViewport: viewportFor(options.screen),
+      protocolTimeout: protocolMilliseconds,
+      // The driver ends the browser itself, on its signals and on its exit.
+      handleSIGINT: false,
+      handleSIGTERM: false,
+      handleSIGHUP: false,
+      dumpio: true,
+    };
+    browser = engineName === 'chromium'
+      ? await puppeteer.launch({...common, browser: 'chrome', pipe: true,
+                                args: chromiumArguments(options)})
+      : await puppeteer.launch({...common, browser: 'firefox',
+                                extraPrefsFirefox: firefoxPreferences(options)});
+    browser.on('disconnected', () => { crashed = crashed || page !== null && !page.isClosed(); });
+    // A tab of its own beside the first: Firefox keeps its last tab open when asked to close it.
+    page = await browser.newPage();
+    page.on('console', (message) => messages.push({source: sourceOf(message.type()),
+                                                   text: message.text()}));
+    page.on('pageerror', (error) => messages.push({source: 'exception',
+                                                   text: String(error && error.message || error)}));
+    page.on('requestfailed', (request) => messages.push({
+      source: 'network', text: `${request.url()} ${request.failure() ? request.failure().errorText : ''}`}));
+    page.on('response', (response) => {
+      if (response.status() >= 400) messages.push({source: 'network',
+                                                    text: `${response.url()} ${response.status()}`});
+    });
+    page.on('error', () => { crashed = true; });
+    if (options.probe) await page.evaluateOnNewDocument(options.probe);
+    // The page's first layout is already on its screen.
+    await screenSet(options.screen);
+    await page.goto(options.url, {waitUntil: 'load', timeout: loadMilliseconds});
+    return {version: await browser.version(), pid: browser.process().pid};
+  };
+
+  const press = async ({key, text, shift, alt}) => {
+    const held = [...(shift ? ['Shift'] : []), ...(alt ? ['Alt'] : [])];
+    for (const modifier of held) await page.keyboard.down(modifier);
+    // puppeteer hands Firefox the keypad's Enter (WebDriver's U+E007); the main one is U+E006.
+    const pressed = engineName === 'firefox' && key === 'Enter' ? '\uE006' : key;
+    await page.keyboard.press(pressed, text ? {text} : {});
+    for (const modifier of held.reverse()) await page.keyboard.up(modifier);
+    return true;
+  };
+
+  const tap = async (selector) => {
+    const element = await page.$(selector);
+    if (element === null) return false;
+    const box = await element.boundingBox();
+    if (box === null) return false;
+    await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+    return true;
+  };
+
+  const javaScriptHeap = async () => {
+    // Only Chromium tells the heap's size, after a collection the test asks for.
+    if (engineName !== 'chromium') return null;
+    const session = await page.createCDPSession();
+    await session.send('HeapProfiler.collectGarbage');
+    const heap = await session.send('Runtime.getHeapUsage');
+    await session.detach();
+    return heap.usedSize;
+  };
+
+  const isRunning = async () => {
+    if (browser === null || !browser.connected || page === null || page.isClosed() || crashed) {
+      return false;
+    }
+    const answered = page.evaluate('1').then(() => true, () => false);
+    const timeout = new Promise((resolve) => setTimeout(() => resolve(false), 10000));
+    return Promise.race([answered, timeout]);
+  };
+
+  const closePage = async () => {
+    if (page === null || page.isClosed()) return {closed: false, crashed};
+    await page.close();
+    return {closed: page.isClosed(), crashed};
+  };
+
+  const quit = async () => {
+    if (browser === null) return true;
+    const closing = browser;
+    browser = null;
+    await closing.close().catch(() => closing.process() && closing.process().kill('SIGKILL'));
+    return true;
+  };
+
+  const killNow = () => {
+    const process = browser && browser.process();
+    if (process && process.pid) {
+      try { globalThis.process.kill(-process.pid, 'SIGKILL'); } catch (error) { /* gone */ }
+    }
+  };
+
+  return {
+    open,
+    evaluate: (expression) => page.evaluate(expression),
+    press,
+    tap,
+    setScreen: screenSet,
+    consoleMessages: async () => messages,
+    javaScriptHeap,
+    isRunning,
+    closePage,
+    quit,
+    killNow,
+  };
+};
