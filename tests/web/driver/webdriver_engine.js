@@ -15,6 +15,8 @@ const startMilliseconds = 60000;
 // A script in the page may step frames for minutes on two busy cores.
 const scriptMilliseconds = 600000;
 const loadMilliseconds = 120000;
+// A window resized on two busy cores may take seconds to give the page its new size.
+const resizeMilliseconds = 30000;
 const elementKey = 'element-6066-11e4-a52e-4f735466cecf';
 
 // The keys the tests name, as WebDriver's code points give them; a character stands for itself.
@@ -93,17 +95,26 @@ exports.create = () => {
     return result.value;
   };
 
-  // The window's size that gives the viewport this many CSS pixels (the window has a frame).
+  // The window's size that gives the viewport this many CSS pixels (the window has a frame). A
+  // resize reaches the page a while later, later still on a busy machine: the window is asked
+  // again once the page has seen the last size asked for, or after a second without.
   const fitViewport = async (width, height) => {
-    for (let attempt = 0; attempt < 3; ++attempt) {
+    const deadline = Date.now() + resizeMilliseconds;
+    let asked = null;
+    while (Date.now() < deadline) {
       const [innerWidth, innerHeight] = await evaluate('[innerWidth, innerHeight]');
       if (innerWidth === width && innerHeight === height) return true;
-      const outer = await inSession('GET', '/window/rect');
-      await inSession('POST', '/window/rect', {width: outer.width + width - innerWidth,
-                                               height: outer.height + height - innerHeight});
+      const moved = asked !== null && (asked.width !== innerWidth || asked.height !== innerHeight);
+      if (asked === null || moved || Date.now() - asked.at > 1000) {
+        const outer = await inSession('GET', '/window/rect');
+        await inSession('POST', '/window/rect', {width: outer.width + width - innerWidth,
+                                                 height: outer.height + height - innerHeight});
+        asked = {width: innerWidth, height: innerHeight, at: Date.now()};
+      } else {
+        await pause(50);
+      }
     }
-    const [innerWidth, innerHeight] = await evaluate('[innerWidth, innerHeight]');
-    return innerWidth === width && innerHeight === height;
+    return false;
   };
 
   const setScreen = async (screen) => {
