@@ -95,8 +95,8 @@ public:
     // The JavaScript heap's bytes in use after a garbage collection, where the engine tells it.
     std::optional<double> javaScriptHeap();
     const PageServer& server() const { return *server_; }
-    // The folder the server serves: the page's own, or for an engine that needs the probe in the
-    // page, a copy of it in the run's folder.
+    // The folder the page comes from, served or as a file: the page's own, or for an engine that
+    // needs the probe in the page, a copy of it in the run's folder.
     const std::string& servedFolder() const { return servedFolder_; }
     // The browser's name and version, as it gives them.
     const std::string& browserVersion() const { return version_; }
