@@ -208,7 +208,16 @@ bool PageRun::open(const PageOptions& options)
         }
         address = server_->address();
     }
-    driver_ = std::make_unique<PageDriver>(folder_.path());
+    // The browser's things in a folder of their own, beside the page's copy: the driver waits at
+    // its close for what names its folder, and the server, which names the copy, goes after it.
+    const std::string browserFolder = folder_.file("browser");
+    std::error_code made;
+    std::filesystem::create_directory(browserFolder, made);
+    if (made) {
+        failure_ = "cannot make " + browserFolder;
+        return false;
+    }
+    driver_ = std::make_unique<PageDriver>(browserFolder);
     if (!driver_->ready()) {
         failure_ = driver_->failure();
         return false;
@@ -222,7 +231,7 @@ bool PageRun::open(const PageOptions& options)
                        {"probe", facts.probeInThePage ? Json() : Json(probeScript(stepped_))},
                        {"webgl", options.webgl},
                        {"screen", asJson(options.screen.value_or(desktopScreen))},
-                       {"folder", folder_.path()},
+                       {"folder", browserFolder},
                        {"asRoot", geteuid() == 0}},
                       startSeconds * patience());
     if (opened.is_null()) {

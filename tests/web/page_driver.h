@@ -22,7 +22,8 @@ std::vector<pid_t> processesNaming(const std::string& text);
 // still names the folder are killed and reaped.
 class PageDriver {
 public:
-    // runFolder: the run's own folder, where the driver keeps the browser's profile and its log.
+    // runFolder: a folder of the driver's alone, where it keeps the browser's profile and its log;
+    // nothing else should name it, as the close waits for whatever does.
     explicit PageDriver(std::string runFolder);
     ~PageDriver();
     PageDriver(const PageDriver&) = delete;

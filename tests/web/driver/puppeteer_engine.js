@@ -107,7 +107,9 @@ exports.create = (engineName) => {
 
   const open = async (options) => {
     const common = {
-      executablePath: wrap(options.executable, options.folder),
+      // Chromium draws WebGL with SwiftShader, Firefox with Mesa, whose workers sleep when idle.
+      executablePath: wrap(options.executable, options.folder,
+                           {oneCpuOnline: engineName === 'chromium'}),
       headless: true,
       userDataDir: path.join(options.folder, 'profile'),
       defaultViewport: viewportFor(options.screen),
