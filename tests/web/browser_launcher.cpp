@@ -230,6 +230,7 @@ bool PageRun::open(const PageOptions& options)
                        {"url", address},
                        {"probe", facts.probeInThePage ? Json() : Json(probeScript(stepped_))},
                        {"webgl", options.webgl},
+                       {"cpusOnline", options.cpusOnline},
                        {"screen", asJson(options.screen.value_or(desktopScreen))},
                        {"folder", browserFolder},
                        {"asRoot", geteuid() == 0}},

@@ -33,6 +33,10 @@ struct PageOptions {
     bool webgl = true;             // false: a browser without WebGL
     // Opened from its file:// address instead of served: started() once it has loaded.
     bool fromFileAddress = false;
+    // The CPUs Chromium sees online (where a mount namespace can be had), 0 for the machine's: a
+    // test beside others has one core's share; the benchmark gives it those it may run on, as a
+    // visitor's machine of that many cores would.
+    int cpusOnline = 1;
 };
 
 // A frame read back from the page's drawing buffer, with the count of frames it shows.

@@ -5,6 +5,8 @@
 // Firefox and WebKitGTK draw WebGL only with an X display: run it under one (scripts/bench does).
 // FILE holds frame_bench's figures for the program itself (frame_bench --figures=FILE).
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -27,6 +29,16 @@ constexpr double measuredSeconds = 10.0;
 constexpr int countedFrames = 60;
 // Fresh pages whose first frame is timed: the median of them is printed.
 constexpr int firstFrameLoads = 5;
+
+// The page as a visitor's browser opens it, on a machine of as many cores as this process may run
+// on (scripts/bench gives it two).
+PageOptions visitorsBrowser()
+{
+    PageOptions options;
+    cpu_set_t usable;
+    options.cpusOnline = sched_getaffinity(0, sizeof usable, &usable) == 0 ? CPU_COUNT(&usable) : 0;
+    return options;
+}
 
 // The engine --engine names (chromium, firefox, webkit: browsers(), in lower case), or none.
 const BrowserLauncher* engineNamed(const std::string& name)
@@ -86,7 +98,7 @@ struct PageFigures {
 
 bool measureRunning(const BrowserLauncher& engine, PageFigures& figures)
 {
-    const std::unique_ptr<PageRun> page = engine.open(PageOptions{});
+    const std::unique_ptr<PageRun> page = engine.open(visitorsBrowser());
     if (!page->started()) {
         std::fprintf(stderr, "page_bench: %s\n", page->failure().c_str());
         return false;
@@ -152,7 +164,7 @@ bool readFirstFrame(PageRun& page, std::vector<double>& frames, std::vector<doub
 void measureFirstFrames(const BrowserLauncher& engine, PageFigures& figures)
 {
     for (int load = 0; load < firstFrameLoads; ++load) {
-        const std::unique_ptr<PageRun> page = engine.open(PageOptions{});
+        const std::unique_ptr<PageRun> page = engine.open(visitorsBrowser());
         if (!page->started()) continue;
         waitUntil([&] { return readFirstFrame(*page, figures.firstFrames, figures.firstContexts); },
                   60.0, 0.01);

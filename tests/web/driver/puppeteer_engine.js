@@ -109,7 +109,7 @@ exports.create = (engineName) => {
     const common = {
       // Chromium draws WebGL with SwiftShader, Firefox with Mesa, whose workers sleep when idle.
       executablePath: wrap(options.executable, options.folder,
-                           {oneCpuOnline: engineName === 'chromium'}),
+                           {cpusOnline: engineName === 'chromium' ? options.cpusOnline : 0}),
       headless: true,
       userDataDir: path.join(options.folder, 'profile'),
       defaultViewport: viewportFor(options.screen),
