@@ -158,12 +158,14 @@ make_reproducible_zip() {
 
 # Configures and builds a build tree of some copy of the sources, quietly unless it fails:
 #   build_source_tree SOURCE_DIR DIR [cmake options...]
+# with build_niceness set, the build runs at that lower priority (nice).
 build_source_tree() {
     local source=$1 dir=$2
     shift 2
     mkdir -p "$dir"
     logged "$dir/configure.log" cmake -S "$source" -B "$dir" "$@"
-    logged "$dir/build.log" cmake --build "$dir" --parallel "$(nproc)"
+    logged "$dir/build.log" nice -n "${build_niceness:-0}" \
+        cmake --build "$dir" --parallel "$(nproc)"
 }
 
 # Configures and builds one build tree of this tree: build_tree DIR [cmake options...]
