@@ -35,7 +35,8 @@ TEST(Memcheck, AFewDozenFramesMakeNoErrorAndLeakNothing)
     std::unique_ptr<XRun> run =
         builtProgram().startX(options, valgrind, {"GALLIUM_DRIVER=softpipe"}, 120.0);
     ASSERT_TRUE(run->started()) << "under valgrind: " << run->failure();
-    EXPECT_EQ(waitForNewFrames(*run, 30, 60.0), 30);
+    // Under valgrind softpipe draws a few frames a second, and on two busy cores one in four.
+    EXPECT_EQ(waitForNewFrames(*run, 30, 240.0), 30);
 
     const ExitStatus status = run->close();
     run.reset();
