@@ -18,7 +18,8 @@ exports.wrap = (executable, folder, {cpusOnline = 0} = {}) => {
   if (cpusOnline > 0) {
     const online = path.join(folder, 'cpus-online');
     fs.writeFileSync(online, cpusOnline === 1 ? '0\n' : `0-${cpusOnline - 1}\n`);
-    const mounted = `mount --bind ${quote(online)} /sys/devices/system/cpu/online 2>/dev/null; exec ${dying}`;
+    const mounted = `mount --bind ${quote(online)} /sys/devices/system/cpu/online 2>/dev/null; ` +
+                    `exec ${dying}`;
     script = `#!/bin/sh\nif unshare --mount true 2>/dev/null; then\n` +
              `  exec unshare --mount sh -c ${quote(mounted)} sh "$@"\nfi\nexec ${dying}\n`;
   }
