@@ -151,6 +151,33 @@ TEST_P(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
                                                           fidelityOf(engine())));
 }
 
+TEST_P(WebPage, TheWindowDrawsWithTheContextThePageSetUpWhileTheProgramLoaded)
+{
+    const auto page = engine().open(stepped());
+    ASSERT_TRUE(page->started()) << page->failure();
+    const Json requests = page->evaluate(
+        "__skelvaneProbe.contextRequests.map(r => [r.type, r.attributes, r.given])");
+    // The page's own request, then the window's, given the same context.
+    ASSERT_TRUE(requests.is_array() && requests.size() == 2u) << requests.dump();
+    for (const Json& request : requests) {
+        EXPECT_EQ(request[0], "webgl") << requests.dump();
+        EXPECT_EQ(request[2], true) << requests.dump();
+    }
+    // What the window asks of WebGL (beside emscripten's own settings) is what it got: the page
+    // asked for exactly that, since the second request's attributes count for nothing.
+    static const std::vector<std::string> webglAttributes{
+        "alpha", "depth", "stencil", "antialias", "premultipliedAlpha", "preserveDrawingBuffer",
+        "powerPreference", "failIfMajorPerformanceCaveat", "desynchronized"};
+    const Json& earlyAsked = requests[0][1];
+    const Json& windowAsked = requests[1][1];
+    ASSERT_TRUE(earlyAsked.is_object() && windowAsked.is_object()) << requests.dump();
+    for (const std::string& name : webglAttributes) {
+        EXPECT_EQ(earlyAsked.value(name, Json()), windowAsked.value(name, Json()))
+            << name << ": the page asked " << earlyAsked.dump() << ", the window "
+            << windowAsked.dump();
+    }
+}
+
 TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
 {
     // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
