@@ -155,8 +155,8 @@ TEST_P(WebPage, TheWindowDrawsWithTheContextThePageSetUpWhileTheProgramLoaded)
 {
     const auto page = engine().open(stepped());
     ASSERT_TRUE(page->started()) << page->failure();
-    const Json requests = page->evaluate(
-        "__skelvaneProbe.contextRequests.map(r => [r.type, r.attributes, r.given])");
+    const Json requests =
+        page->evaluate("__skelvaneProbe.contextRequests.map(r => [r.type, r.attributes, r.given])");
     // The page's own request, then the window's, given the same context.
     ASSERT_TRUE(requests.is_array() && requests.size() == 2u) << requests.dump();
     for (const Json& request : requests) {
@@ -165,9 +165,15 @@ TEST_P(WebPage, TheWindowDrawsWithTheContextThePageSetUpWhileTheProgramLoaded)
     }
     // What the window asks of WebGL (beside emscripten's own settings) is what it got: the page
     // asked for exactly that, since the second request's attributes count for nothing.
-    static const std::vector<std::string> webglAttributes{
-        "alpha", "depth", "stencil", "antialias", "premultipliedAlpha", "preserveDrawingBuffer",
-        "powerPreference", "failIfMajorPerformanceCaveat", "desynchronized"};
+    static const std::vector<std::string> webglAttributes{"alpha",
+                                                          "depth",
+                                                          "stencil",
+                                                          "antialias",
+                                                          "premultipliedAlpha",
+                                                          "preserveDrawingBuffer",
+                                                          "powerPreference",
+                                                          "failIfMajorPerformanceCaveat",
+                                                          "desynchronized"};
     const Json& earlyAsked = requests[0][1];
     const Json& windowAsked = requests[1][1];
     ASSERT_TRUE(earlyAsked.is_object() && windowAsked.is_object()) << requests.dump();
