@@ -1,6 +1,7 @@
 // Run by scripts/bench: the page in a headless browser under the browser's own animation frames,
 // its figures beside the native program's, pair by pair: frames a second, the first frame, the
-// work of one frame; then the WebGL calls of a frame and the page's download, gzip-compressed.
+// work of one frame, and a bare WebGL page's first frame beside the page's; then the WebGL calls
+// of a frame and the page's download, gzip-compressed.
 //   page_bench [--engine=chromium|firefox|webkit] [--native=FILE]
 // Firefox and WebKitGTK draw WebGL only with an X display: run it under one (scripts/bench does).
 // FILE holds frame_bench's figures for the program itself (frame_bench --figures=FILE).
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
 #include "web/page_cost.h"
@@ -76,6 +78,15 @@ std::map<std::string, double> readFigures(const std::string& path)
     return figures;
 }
 
+// From the page being asked for to the end of the first pass of its loop: in a fresh browser, and
+// the page opened again in the same one after a blank page; and how long getContext took of it.
+struct FirstFrames {
+    std::vector<double> fresh;
+    std::vector<double> freshContexts;
+    std::vector<double> again;
+    std::vector<double> againContexts;
+};
+
 struct PageFigures {
     std::string engine;
     std::string browser;
@@ -84,17 +95,24 @@ struct PageFigures {
     int framesShown = 0;
     double passMilliseconds = 0.0;
     std::size_t passes = 0;
-    // From the page being asked for to the end of the first pass of the program's loop: in a
-    // fresh browser, and the page opened again in the same one after a blank page; and how long
-    // getContext took of it.
-    std::vector<double> firstFrames;
-    std::vector<double> firstContexts;
-    std::vector<double> againFirstFrames;
-    std::vector<double> againFirstContexts;
+    FirstFrames page;
+    // The least a page can take to its first WebGL frame in this browser: a context, then one
+    // animation frame that clears it.
+    FirstFrames barePage;
     WebGLCalls calls;
     int callFrames = 0;
     long gzipped = 0;
 };
+
+constexpr const char* barePage = R"html(<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>A bare WebGL page</title></head><body>
+<canvas width="400" height="400"></canvas>
+<script>
+  var gl = document.querySelector("canvas").getContext("webgl", {antialias: false, alpha: false,
+      depth: true, stencil: false, preserveDrawingBuffer: true});
+  requestAnimationFrame(function () { gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT); });
+</script></body></html>
+)html";
 
 bool measureRunning(const BrowserLauncher& engine, PageFigures& figures)
 {
@@ -161,34 +179,36 @@ bool readFirstFrame(PageRun& page, std::vector<double>& frames, std::vector<doub
     return true;
 }
 
-void measureFirstFrames(const BrowserLauncher& engine, PageFigures& figures)
+// In a fresh browser, then opened again in it: the page in the folder, pageFolder()'s if "".
+void measureFirstFrame(const BrowserLauncher& engine, const std::string& folder,
+                       FirstFrames& figures)
 {
-    for (int load = 0; load < firstFrameLoads; ++load) {
-        const std::unique_ptr<PageRun> page = engine.open(visitorsBrowser());
-        if (!page->started()) continue;
-        waitUntil([&] { return readFirstFrame(*page, figures.firstFrames, figures.firstContexts); },
-                  60.0, 0.01);
-        // Opened again: the browser has set up WebGL once already, as a visitor's usually has.
-        // By way of a blank page, so that the time is not the old page's going too.
-        const Json address = page->evaluate("location.href");
-        if (!address.is_string()) continue;
-        page->evaluate("location.href = 'about:blank'; true");
-        waitUntil(
-            [&] {
-                const Json blank = page->evaluate("location.href === 'about:blank'");
-                return blank.is_boolean() && blank.get<bool>();
-            },
-            60.0, 0.01);
-        pause(1.0);
-        page->evaluate("location.href = " + Json(address).dump() + "; true");
-        waitUntil(
-            [&] {
-                const Json back = page->evaluate("location.href !== 'about:blank'");
-                return back.is_boolean() && back.get<bool>() &&
-                       readFirstFrame(*page, figures.againFirstFrames, figures.againFirstContexts);
-            },
-            60.0, 0.01);
-    }
+    PageOptions options = visitorsBrowser();
+    options.folder = folder;
+    const std::unique_ptr<PageRun> page = engine.open(options);
+    if (!page->started()) return;
+    waitUntil([&] { return readFirstFrame(*page, figures.fresh, figures.freshContexts); }, 60.0,
+              0.01);
+    // Opened again: the browser has set up WebGL once already, as a visitor's usually has.
+    // By way of a blank page, so that the time is not the old page's going too.
+    const Json address = page->evaluate("location.href");
+    if (!address.is_string()) return;
+    page->evaluate("location.href = 'about:blank'; true");
+    waitUntil(
+        [&] {
+            const Json blank = page->evaluate("location.href === 'about:blank'");
+            return blank.is_boolean() && blank.get<bool>();
+        },
+        60.0, 0.01);
+    pause(1.0);
+    page->evaluate("location.href = " + Json(address).dump() + "; true");
+    waitUntil(
+        [&] {
+            const Json back = page->evaluate("location.href !== 'about:blank'");
+            return back.is_boolean() && back.get<bool>() &&
+                   readFirstFrame(*page, figures.again, figures.againContexts);
+        },
+        60.0, 0.01);
 }
 
 std::string thousands(long number)
@@ -227,11 +247,12 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
     std::printf("|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(19, '-').c_str(),
                 std::string(17, '-').c_str());
     row("frames/s", figure(page.framesPerSecond, 0), figure(nativeFramesPerSecond, 0));
-    row("first frame after", figure(median(page.firstFrames), 0, " ms"), nativeFirstFrame);
-    row("  of it getContext", figure(median(page.firstContexts), 0, " ms"), "");
-    row("first frame, opened again", figure(median(page.againFirstFrames), 0, " ms"),
-        nativeFirstFrame);
-    row("  of it getContext", figure(median(page.againFirstContexts), 0, " ms"), "");
+    row("first frame after", figure(median(page.page.fresh), 0, " ms"), nativeFirstFrame);
+    row("  of it getContext", figure(median(page.page.freshContexts), 0, " ms"), "");
+    row("  a bare WebGL page's", figure(median(page.barePage.fresh), 0, " ms"), "");
+    row("first frame, opened again", figure(median(page.page.again), 0, " ms"), nativeFirstFrame);
+    row("  of it getContext", figure(median(page.page.againContexts), 0, " ms"), "");
+    row("  a bare WebGL page's", figure(median(page.barePage.again), 0, " ms"), "");
     row("one frame's work", figure(page.passMilliseconds, 1, " ms"),
         nativeFramesPerSecond > 0.0 ? figure(1e3 / nativeFramesPerSecond, 1, " ms") : "");
     const int frames = std::max(page.callFrames, 1);
@@ -243,12 +264,15 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
         "\nThe page in %s, drawing with %s: %d frames shown in %.0f s of the browser's own "
         "animation frames; the first frame is the median of %zu fresh browsers, from the page "
         "being asked for to the end of the first pass of the program's loop, then of the page "
-        "opened again in each browser (%zu); one frame's work is the "
-        "median of %zu passes of the loop (display and idle handlers) as the page's JavaScript "
+        "opened again in each browser (%zu); a bare WebGL page's, the same for a page that only "
+        "gets its context and clears it in one animation frame (%zu and %zu), a browser of its "
+        "own after each of the page's; one frame's work is the median of %zu passes of the loop "
+        "(display and idle handlers) as the page's JavaScript "
         "timed them (to 0.1 ms), the program's its time per frame; the calls were counted over "
         "%d frames. The program itself: frame_bench's figures above.\n",
         page.browser.c_str(), page.renderer.c_str(), page.framesShown, measuredSeconds,
-        page.firstFrames.size(), page.againFirstFrames.size(), page.passes, page.callFrames);
+        page.page.fresh.size(), page.page.again.size(), page.barePage.fresh.size(),
+        page.barePage.again.size(), page.passes, page.callFrames);
 }
 
 int measure(const std::string& engineName, const std::string& nativeFile)
@@ -269,7 +293,13 @@ int measure(const std::string& engineName, const std::string& nativeFile)
         figures.gzipped += bytes;
     }
     if (!measureRunning(*engine, figures)) return 1;
-    measureFirstFrames(*engine, figures);
+    const TemporaryFolder bare;
+    std::ofstream(bare.file("index.html"), std::ios::binary) << barePage;
+    // Taken in turns, so that a machine growing busier or quieter weighs on both alike.
+    for (int load = 0; load < firstFrameLoads; ++load) {
+        measureFirstFrame(*engine, "", figures.page);
+        measureFirstFrame(*engine, bare.path(), figures.barePage);
+    }
     printTable(figures,
                nativeFile.empty() ? std::map<std::string, double>{} : readFigures(nativeFile));
     return 0;
