@@ -20,7 +20,8 @@ configure_file(${skelvane_fg_geometry} ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_g
   COPYONLY)
 add_library(skelvane_freeglut_geometry STATIC
   ${CMAKE_CURRENT_BINARY_DIR}/freeglut/fg_geometry.c
-  ${PROJECT_SOURCE_DIR}/web/freeglut_shim/fg_joined_strips.c)
+  ${PROJECT_SOURCE_DIR}/web/freeglut_shim/fg_joined_strips.c
+  ${PROJECT_SOURCE_DIR}/web/freeglut_shim/fg_kept_arrays.c)
 target_include_directories(skelvane_freeglut_geometry
   PRIVATE ${PROJECT_SOURCE_DIR}/web/freeglut_shim)
 set_target_properties(skelvane_freeglut_geometry PROPERTIES LINKER_LANGUAGE C)

@@ -186,9 +186,11 @@ bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
                                                   "pthread_self_stub", "sigaction"};
     const std::string& archive = part.archive;
     const std::string source = part.member.substr(0, part.member.find('.'));
-    // fg_joined_strips is Skelvane's stand-in beside freeglut's geometry (web/freeglut_shim/).
+    // fg_joined_strips and fg_kept_arrays are Skelvane's stand-ins beside freeglut's geometry
+    // (web/freeglut_shim/).
     if (archive == "main.cpp.o" || archive == "libskelvane_scene.a" ||
-        (archive == "libskelvane_freeglut_geometry.a" && source == "fg_joined_strips")) {
+        (archive == "libskelvane_freeglut_geometry.a" &&
+         (source == "fg_joined_strips" || source == "fg_kept_arrays"))) {
         terms = {skelvane};
     } else if (archive == "libskelvane_freeglut_geometry.a" && source == "fg_geometry") {
         terms = {freeglut};

@@ -69,4 +69,12 @@ void fghJoinedStripsDisableClientState(GLenum array);
 #define glDrawElements fghJoinedStripsDrawElements
 #define glDisableClientState fghJoinedStripsDisableClientState
 
+/* A solid's arrays go to GL once, kept in a buffer: the emulation uploaded them at every draw
+ * (fg_kept_arrays.c); the joined strips draw through it too. */
+#include "fg_kept_arrays.h"
+#define glVertexPointer fghKeptArraysVertexPointer
+#define glNormalPointer fghKeptArraysNormalPointer
+#define glEnableClientState fghKeptArraysEnableClientState
+#define glDrawArrays fghKeptArraysDrawArrays
+
 #endif

@@ -1,6 +1,8 @@
 /* The strips fg_geometry.c draws one glDrawElements each, joined into one strip per solid: the
  * strips of a solid share its arrays, so the joined one draws the same triangles in the same
  * order, and the triangles that bridge two strips have no area, so they draw no pixel. */
+#include "fg_kept_arrays.h"
+
 #include <GL/gl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,7 +29,9 @@ static int reserve(GLsizei count)
 
 static void drawJoined(void)
 {
-    if (joinedCount > 0) glDrawElements(GL_TRIANGLE_STRIP, joinedCount, GL_UNSIGNED_SHORT, joined);
+    if (joinedCount > 0) {
+        fghKeptArraysDrawElements(GL_TRIANGLE_STRIP, joinedCount, GL_UNSIGNED_SHORT, joined);
+    }
     joinedCount = 0;
 }
 
@@ -38,7 +42,7 @@ void fghJoinedStripsDrawElements(GLenum mode, GLsizei count, GLenum type, const 
     if (mode != GL_TRIANGLE_STRIP || type != GL_UNSIGNED_SHORT || count < 3 ||
         !reserve(joinedCount + count + 3)) {
         drawJoined();
-        glDrawElements(mode, count, type, indices);
+        fghKeptArraysDrawElements(mode, count, type, indices);
         return;
     }
     if (joinedCount > 0) {
@@ -56,5 +60,5 @@ void fghJoinedStripsDrawElements(GLenum mode, GLsizei count, GLenum type, const 
 void fghJoinedStripsDisableClientState(GLenum array)
 {
     drawJoined();
-    glDisableClientState(array);
+    fghKeptArraysDisableClientState(array);
 }
