@@ -1,4 +1,4 @@
-/* Each solid's arrays kept in a GL buffer, so that drawing it uploads no vertex (fg_kept_arrays.c). */
+/* Each solid's arrays kept in a GL buffer, so that a draw uploads no vertex (fg_kept_arrays.c). */
 #ifndef SKELVANE_SHIM_FG_KEPT_ARRAYS_H
 #define SKELVANE_SHIM_FG_KEPT_ARRAYS_H
 
