@@ -244,10 +244,7 @@ bool PageRun::open(const PageOptions& options)
     if (opened.value("pid", 0) > 0) driver_->alsoEnd(opened["pid"].get<pid_t>());
     // From a file address the page may say it cannot run: what it shows is then for the test.
     if (options.fromFileAddress) return true;
-    // Started: drawing frames, or in a stepped page, waiting for its first one.
-    const std::string drawing = stepped_
-                                    ? "__skelvaneProbe.waiting() > 0"
-                                    : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
+    const std::string drawing = drawingNow();
     // A page denied WebGL, or in a browser without it at all (WebKitGTK with WebGL off defines
     // no WebGLRenderingContext), or showing its alert, will not draw: no need to wait for it.
     const std::string denied =
@@ -428,6 +425,13 @@ void PageRun::press(const std::string& key, const std::string& code, int keyCode
     }
 }
 
+std::string PageRun::drawingNow() const
+{
+    // Drawing frames, or in a stepped page, waiting for the next one.
+    return stepped_ ? "__skelvaneProbe.waiting() > 0"
+                    : "__skelvaneProbe.frames > 0 && __skelvaneProbe.gl !== null";
+}
+
 bool PageRun::setScreen(const Screen& screen)
 {
     lastError_.clear();
@@ -436,9 +440,12 @@ bool PageRun::setScreen(const Screen& screen)
         lastError_ = driver_->lastError();
         return false;
     }
+    // Chromium loads the page again when it becomes a phone's or stops being one: the program
+    // is then running again too, not only its page there, with its WebGL context.
     const std::string seen = "innerWidth === " + std::to_string(screen.width) +
                              " && innerHeight === " + std::to_string(screen.height) +
-                             " && devicePixelRatio === " + Json(screen.devicePixelRatio).dump();
+                             " && devicePixelRatio === " + Json(screen.devicePixelRatio).dump() +
+                             " && " + drawingNow();
     return waitUntil(
         [&] {
             const Json sees = evaluate(seen);

@@ -112,6 +112,8 @@ private:
     bool open(const PageOptions& options);
     // A copy of the page's folder whose index.html runs the probe before its own scripts.
     std::string copyWithTheProbeFirst(const std::string& folder);
+    // What the page answers true once the program runs in it.
+    std::string drawingNow() const;
     std::vector<std::pair<std::string, std::string>> consoleMessages();
 
     const BrowserLauncher& engine_;
