@@ -211,15 +211,6 @@ void measureFirstFrame(const BrowserLauncher& engine, const std::string& folder,
         60.0, 0.01);
 }
 
-std::string thousands(long number)
-{
-    std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
-
 // A figure to so many decimals, with its unit; "" for none measured.
 std::string figure(double value, int decimals, const std::string& unit = "")
 {
@@ -256,9 +247,9 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
     row("one frame's work", figure(page.passMilliseconds, 1, " ms"),
         nativeFramesPerSecond > 0.0 ? figure(1e3 / nativeFramesPerSecond, 1, " ms") : "");
     const int frames = std::max(page.callFrames, 1);
-    row("WebGL calls a frame", thousands(page.calls.total() / frames), "");
-    row("draws a frame", thousands(page.calls.draws() / frames), "");
-    row("download, gzip -9", thousands(page.gzipped) + " bytes", "");
+    row("WebGL calls a frame", withThousands(page.calls.total() / frames), "");
+    row("draws a frame", withThousands(page.calls.draws() / frames), "");
+    row("download, gzip -9", withThousands(page.gzipped) + " bytes", "");
 
     std::printf(
         "\nThe page in %s, drawing with %s: %d frames shown in %.0f s of the browser's own "

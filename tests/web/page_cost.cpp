@@ -40,15 +40,6 @@ constexpr const char* takingScript = R"js((() => {
   return taken;
 })())js";
 
-std::string withThousands(long number)
-{
-    std::string digits = std::to_string(number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), ",");
-    }
-    return digits;
-}
-
 }  // namespace
 
 long WebGLCalls::total() const
@@ -98,4 +89,13 @@ long gzippedBytes(const std::string& path)
         return -1;
     }
     return static_cast<long>(gzipped.output.size());
+}
+
+std::string withThousands(long number)
+{
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return digits;
 }

@@ -24,6 +24,9 @@ WebGLCalls takeWebGLCalls(PageRun& page);
 // "2,713 WebGL calls a frame: 98 draws, 1,274 uniform4fv, 196 bufferSubData" over these frames.
 std::string describeAFrame(const WebGLCalls& calls, int frames);
 
+// 1234567 as "1,234,567".
+std::string withThousands(long number);
+
 // The page's files, as a web host serves them.
 constexpr std::array<const char*, 3> pageFiles{"index.html", "skelvane.js", "skelvane.wasm"};
 // A file's size compressed by gzip -9 (the name left out), or -1 if gzip failed.
