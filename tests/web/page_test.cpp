@@ -207,9 +207,9 @@ TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
     EXPECT_LE(calls.total(), mostCallsAFrame * frames) << figures;
     // The lights and the material sent again only where they change: 13 values a draw else.
     EXPECT_LT(calls.of("uniform4fv"), calls.draws()) << figures;
-    // The solids' vertices stay in GL's buffers: a draw uploads its indices at most (else its
-    // vertices and its indices, 164 uploads a frame for 98 draws).
-    EXPECT_LT(calls.of("bufferSubData"), calls.draws()) << figures;
+    // The solids' vertices and indices stay in GL's buffers: a frame uploads nothing (else 66
+    // uploads of indices a frame, and 164 with the vertices, for 98 draws).
+    EXPECT_EQ(calls.of("bufferSubData") + calls.of("bufferData"), 0) << figures;
 }
 
 TEST_P(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)

@@ -3,7 +3,9 @@
  * solid's arrays never change. Here each solid's arrays go to a GL buffer once, interleaved, and
  * every later draw of the same arrays (the same values, wherever they lie) draws from that buffer.
  * Only the plain arrays the solids give (three floats a vertex, packed, no texture coordinates)
- * are kept, at most keptLimit solids; anything else is drawn from client memory as before. */
+ * are kept, at most keptLimit solids; anything else is drawn from client memory as before.
+ * The indices a kept solid is drawn with are kept in a buffer of their own the same way, at most
+ * keptLimit sets of them: the emulation uploaded them at every draw too. */
 #define GL_GLEXT_PROTOTYPES
 #include "fg_kept_arrays.h"
 
@@ -19,8 +21,16 @@ typedef struct {
     GLuint buffer; /* each vertex followed by its normal */
 } KeptSolid;
 
+typedef struct {
+    GLushort *indices;
+    GLsizei count;
+    GLuint buffer;
+} KeptIndices;
+
 static KeptSolid kept[keptLimit];
 static int keptCount;
+static KeptIndices keptIndices[keptLimit];
+static int keptIndicesCount;
 static const GLfloat *vertices;
 static const GLfloat *normals;
 static int plainVertices, plainNormals, textured;
@@ -78,6 +88,30 @@ static const KeptSolid *keptFor(GLsizei vertexCount)
     return keptCount < keptLimit ? keep(vertexCount) : NULL;
 }
 
+/* The buffer that holds these indices, kept now if need be. */
+static const KeptIndices *keptIndicesFor(GLsizei count, const GLushort *indices)
+{
+    const size_t bytes = (size_t)count * sizeof *indices;
+    KeptIndices *set;
+    int i;
+    for (i = 0; i < keptIndicesCount; i++) {
+        set = &keptIndices[i];
+        if (set->count == count && memcmp(set->indices, indices, bytes) == 0) return set;
+    }
+    if (keptIndicesCount == keptLimit) return NULL;
+    set = &keptIndices[keptIndicesCount];
+    set->indices = malloc(bytes);
+    if (!set->indices) return NULL;
+    memcpy(set->indices, indices, bytes);
+    set->count = count;
+    glGenBuffers(1, &set->buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set->buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)bytes, indices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    keptIndicesCount++;
+    return set;
+}
+
 static void fromBuffer(const KeptSolid *solid)
 {
     const GLsizei stride = 2 * floatsAVertex * sizeof(GLfloat);
@@ -132,6 +166,7 @@ void fghKeptArraysDrawArrays(GLenum mode, GLint first, GLsizei count)
 void fghKeptArraysDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid *indices)
 {
     const KeptSolid *solid = NULL;
+    const KeptIndices *set = NULL;
     if (type == GL_UNSIGNED_SHORT && count > 0) {
         const GLushort *index = indices;
         GLushort highest = 0;
@@ -140,8 +175,17 @@ void fghKeptArraysDrawElements(GLenum mode, GLsizei count, GLenum type, const GL
             if (index[i] > highest) highest = index[i];
         }
         solid = keptFor((GLsizei)highest + 1);
+        /* Indices in a buffer with vertices from client memory would leave the emulation
+         * nothing to find the vertices' range in. */
+        if (solid) set = keptIndicesFor(count, index);
     }
     if (solid) fromBuffer(solid);
-    glDrawElements(mode, count, type, indices);
+    if (set) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set->buffer);
+        glDrawElements(mode, count, type, (const GLvoid *)0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else {
+        glDrawElements(mode, count, type, indices);
+    }
     if (solid) fromClientMemory();
 }
