@@ -1,5 +1,6 @@
 #include "windows/wine_launcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "facts/program_facts.h"
 #include "harness/child_process.h"
+#include "harness/file_descriptor.h"
 #include "harness/files.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
@@ -46,6 +48,27 @@ std::vector<std::string> wineEnvironment()
     const std::string folder = ownPrefixFolder() ? ownPrefixFolder()->path() : std::string();
     return {"WINEPREFIX=" + ownPrefix(), "TMPDIR=" + folder, "WINEDEBUG=" WINE_DEBUG,
             "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES};
+}
+
+// A server that stays until ended: one that ends by itself, seconds after its last client, can be
+// found ending by the next run's wine ("wine client error:0: recvmsg: Connection reset by peer").
+void startPrefixServer(double timeoutSeconds)
+{
+    // It leaves for a session of its own; with its output nowhere, nothing waits on it.
+    const FileDescriptor nowhere(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    ChildProcess server({{"wineserver", "--persistent"}, wineEnvironment()}, nowhere.get(),
+                        nowhere.get());
+    EXPECT_EQ(server.waitForExit(timeoutSeconds), ExitStatus::exitedWith(0))
+        << "wineserver --persistent for " << ownPrefix();
+}
+
+// Ends the prefix's server and everything it serves, once it is gone; how -k ended.
+ExitStatus endPrefixServer(double timeoutSeconds)
+{
+    const ExitStatus killed =
+        runToExit({{"wineserver", "-k"}, wineEnvironment()}, timeoutSeconds).status;
+    runToExit({{"wineserver", "-w"}, wineEnvironment()}, timeoutSeconds);
+    return killed;
 }
 
 // Wine maps its PE files and never writes them; everything else may change, the registry above all.
@@ -124,9 +147,8 @@ public:
         const bool ended = !isRunning();
         process().end();
         if (!ended) {
-            EXPECT_EQ(
-                runToExit({{"wineserver", "-k"}, wineEnvironment()}, 10.0 * patience()).status,
-                ExitStatus::exitedWith(0));
+            EXPECT_EQ(endPrefixServer(10.0 * patience()), ExitStatus::exitedWith(0));
+            startPrefixServer(10.0 * patience());
         }
     }
     // Wine puts helper windows of its own on the display before the program runs, 1 x 1 and
@@ -208,6 +230,7 @@ void OwnWinePrefixEnvironment::SetUp()
     }
     const std::string failure = copyPrefix(WINE_PREFIX, ownPrefix());
     if (!failure.empty()) failBeforeTheTests("copying the Wine prefix " WINE_PREFIX ": " + failure);
+    startPrefixServer(30.0 * machinePatience());
 }
 
 void OwnWinePrefixEnvironment::TearDown()
@@ -221,9 +244,8 @@ void OwnWinePrefixEnvironment::TearDown()
         if (lower.find("skelvane.exe") != std::string::npos) strays.push_back(process);
     }
     EXPECT_EQ(joined(strays), "") << "skelvane.exe was still running after the tests";
-    // The server may have ended already, its last client gone; -k then has nothing to end.
-    runToExit({{"wineserver", "-k"}, wineEnvironment()}, 30.0 * machinePatience());
-    runToExit({{"wineserver", "-w"}, wineEnvironment()}, 30.0 * machinePatience());
+    // Past a failed start the server may be gone already; -k then has nothing to end.
+    endPrefixServer(30.0 * machinePatience());
     // wineserver -k ends its clients; give them a moment to be gone from the process table.
     std::vector<std::string> left;
     waitUntil(
