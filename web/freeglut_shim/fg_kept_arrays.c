@@ -35,6 +35,17 @@ static const GLfloat *vertices;
 static const GLfloat *normals;
 static int plainVertices, plainNormals, textured;
 
+/* A new GL buffer holding these bytes, with nothing left bound to the target. */
+static GLuint bufferHolding(GLenum target, size_t bytes, const GLvoid *data)
+{
+    GLuint buffer;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(target, buffer);
+    glBufferData(target, (GLsizeiptr)bytes, data, GL_STATIC_DRAW);
+    glBindBuffer(target, 0);
+    return buffer;
+}
+
 static int sameArrays(const KeptSolid *solid, GLsizei vertexCount)
 {
     const size_t floats = (size_t)vertexCount * floatsAVertex;
@@ -65,11 +76,7 @@ static const KeptSolid *keep(GLsizei vertexCount)
                floatsAVertex * sizeof(GLfloat));
     }
     solid->vertexCount = vertexCount;
-    glGenBuffers(1, &solid->buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, solid->buffer);
-    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(2 * floats * sizeof(GLfloat)), interleaved,
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    solid->buffer = bufferHolding(GL_ARRAY_BUFFER, 2 * floats * sizeof(GLfloat), interleaved);
     free(interleaved);
     keptCount++;
     return solid;
@@ -104,10 +111,7 @@ static const KeptIndices *keptIndicesFor(GLsizei count, const GLushort *indices)
     if (!set->indices) return NULL;
     memcpy(set->indices, indices, bytes);
     set->count = count;
-    glGenBuffers(1, &set->buffer);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set->buffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)bytes, indices, GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    set->buffer = bufferHolding(GL_ELEMENT_ARRAY_BUFFER, bytes, indices);
     keptIndicesCount++;
     return set;
 }
