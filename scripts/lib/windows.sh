@@ -18,20 +18,24 @@ windows_deps=$repo_root/build/windows-deps
 freeglut_prefix=$windows_deps/freeglut-$freeglut_debian_version
 windows_build=$repo_root/build/windows
 
-# The Debian mirror this machine's apt uses for bookworm main (SKELVANE_DEBIAN_MIRROR overrides).
-debian_mirror() {
+# The Debian mirrors to take freeglut's source from, one a line: SKELVANE_DEBIAN_MIRROR if set,
+# else every mirror of Debian's main archive in this machine's apt configuration, whatever
+# release it serves (a mirror's pool holds every release's files), then deb.debian.org.
+debian_mirrors() {
     if [ -n "${SKELVANE_DEBIAN_MIRROR:-}" ]; then
-        echo "$SKELVANE_DEBIAN_MIRROR"
+        echo "${SKELVANE_DEBIAN_MIRROR%/}/"
         return
     fi
     # $(REPO_URI) is apt's placeholder, not the shell's.
     # shellcheck disable=SC2016
-    apt-get indextargets --format '$(REPO_URI)' 'Release: bookworm' 'Component: main' |
-        sort -u | head -n 1
+    {
+        apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 'Component: main'
+        echo http://deb.debian.org/debian/
+    } | awk '!seen[$0]++'
 }
 
-# Downloads Debian's freeglut source package once, through an apt state of its own (sources
-# list, lists and cache under build/), and checks it against the sums kept in the repository.
+# Downloads Debian's freeglut source package once, from the pool of the first mirror that has it,
+# each file checked by apt against the sums kept in the repository as it arrives.
 fetch_freeglut_source() {
     local download=$windows_deps/download
     local sums=$repo_root/cmake/freeglut-$freeglut_debian_version.sha256
@@ -39,31 +43,24 @@ fetch_freeglut_source() {
     if (cd "$download" && sha256sum --check --status "$sums" 2>/dev/null); then
         return 0
     fi
-    local mirror
-    mirror=$(debian_mirror)
-    if [ -z "$mirror" ]; then
-        echo "No bookworm main source in this machine's apt configuration;" \
-            "set SKELVANE_DEBIAN_MIRROR to a Debian mirror." >&2
-        exit 1
-    fi
-    local state=$windows_deps/apt
-    mkdir -p "$state/lists/partial" "$state/cache/archives/partial"
-    echo "deb-src $mirror bookworm main" >"$state/sources.list"
-    local apt_options=(
-        -o Dir::Etc::SourceList="$state/sources.list"
-        -o Dir::Etc::SourceParts=/dev/null
-        -o Dir::State::Lists="$state/lists"
-        -o Dir::Cache="$state/cache"
-        # apt would hand the download to its _apt user, who cannot write under build/.
-        -o APT::Sandbox::User="$(id -un)"
-    )
-    echo "Fetching Debian's freeglut $freeglut_debian_version source from $mirror" >&2
-    apt-get "${apt_options[@]}" -qq update
-    (cd "$download" && apt-get "${apt_options[@]}" -qq source --download-only \
-        "freeglut=$freeglut_debian_version" >/dev/null)
-    (cd "$download" && sha256sum --check --quiet "$sums")
-    # The lists served this download only.
-    rm -rf "$state"
+    local mirror sum file
+    while IFS= read -r mirror; do
+        echo "Fetching Debian's freeglut $freeglut_debian_version source from $mirror" >&2
+        while read -r sum file; do
+            # apt would hand the download to its _apt user, who cannot write under build/.
+            /usr/lib/apt/apt-helper -o APT::Sandbox::User="$(id -un)" -qq download-file \
+                "${mirror}pool/main/f/freeglut/$file" "$download/$file" "SHA256:$sum" \
+                >"$download/fetch.log" 2>&1 || break
+        done <"$sums"
+        if (cd "$download" && sha256sum --check --status "$sums" 2>/dev/null); then
+            rm -f "$download/fetch.log"
+            return 0
+        fi
+        sed 's/^/  /' "$download/fetch.log" >&2
+    done < <(debian_mirrors)
+    echo "No mirror had Debian's freeglut $freeglut_debian_version source with its sums;" \
+        "set SKELVANE_DEBIAN_MIRROR to a Debian mirror that keeps it." >&2
+    exit 1
 }
 
 # Cross-builds freeglut as a static library for Windows into $freeglut_prefix, once.
