@@ -86,7 +86,8 @@ void failBeforeTheTests(const std::string& why)
 
 void OwnXServerEnvironment::SetUp()
 {
-    server_ = std::make_unique<XServer>();
-    if (server_->display().empty()) failBeforeTheTests(server_->failure());
-    setenv("DISPLAY", server_->display().c_str(), 1);
+    // Exit destroys it after whatever registered its own ending later, as every client did.
+    static const XServer server;
+    if (server.display().empty()) failBeforeTheTests(server.failure());
+    setenv("DISPLAY", server.display().c_str(), 1);
 }

@@ -36,14 +36,12 @@ private:
 [[noreturn]] void failBeforeTheTests(const std::string& why);
 
 // Starts an XServer before the first test and sets DISPLAY to it, for the test process and every
-// child it starts. Its failure to start fails the test process. The server is left to the process's
-// exit, as connections still open after the last test (GLUT's) would die of its going at TearDown.
+// child it starts. Its failure to start fails the test process. The server ends at the process's
+// exit, after every client that connected to it: GLUT closes its display in a handler of exit's,
+// which some GoogleTest versions reach only after they have deleted their environments.
 // skelvane_test_main registers it; a suite with a main of its own adds it before its other
 // environments.
 class OwnXServerEnvironment : public testing::Environment {
 public:
     void SetUp() override;
-
-private:
-    std::unique_ptr<XServer> server_;
 };
