@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <iterator>
 #include <ostream>
@@ -24,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // How a document reaches its reader, and so how its text is read here.
-enum class Form {
+enum class Form : std::uint8_t {
     plainText,   // as it is
     markdown,    // without the table bars and code quotes
     manualPage,  // rendered by groff, as man shows it

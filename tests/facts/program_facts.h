@@ -4,6 +4,7 @@
 // suite, whichever way it runs the program, and every document test compares against these.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "harness/run_types.h"
@@ -28,7 +29,7 @@ constexpr std::string_view instructions =
     "'c' or 'C' toggles chaos mode\n\n";
 
 // The three switches, all on at start, and the keys that flip them.
-enum class Switch { colourClearing, depthClearing, chaos };
+enum class Switch : std::uint8_t { colourClearing, depthClearing, chaos };
 
 struct SwitchKey {
     Switch flips;

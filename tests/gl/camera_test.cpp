@@ -63,7 +63,7 @@ TEST(ReshapeView, AspectIsAFloatingPointRatio)
 TEST(ReshapeView, ManyResizesDoNotDrift)
 {
     for (int i = 0; i < 1000; ++i) {
-        reshapeView(1 + (i * 37) % 1999, 1 + (i * 53) % 1499);
+        reshapeView(1 + ((i * 37) % 1999), 1 + ((i * 53) % 1499));
     }
     reshapeView(800, 400);
     expectCameraFor(800, 400);

@@ -10,22 +10,22 @@ namespace {
 
 double& at(Mat4& m, int row, int column)
 {
-    return m[column * 4 + row];
+    return m[(column * 4) + row];
 }
 double at(const Mat4& m, int row, int column)
 {
-    return m[column * 4 + row];
+    return m[(column * 4) + row];
 }
 
 Vec3 normalised(Vec3 v)
 {
-    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const double length = std::sqrt((v.x * v.x) + (v.y * v.y) + (v.z * v.z));
     return {v.x / length, v.y / length, v.z / length};
 }
 
 Vec3 cross(Vec3 a, Vec3 b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return {(a.y * b.z) - (a.z * b.y), (a.z * b.x) - (a.x * b.z), (a.x * b.y) - (a.y * b.x)};
 }
 
 }  // namespace
@@ -106,10 +106,10 @@ Mat4 lookAt(Vec3 eye, Vec3 centre, Vec3 up)
 
 Vec3 transformPoint(const Mat4& m, Vec3 p)
 {
-    const double x = at(m, 0, 0) * p.x + at(m, 0, 1) * p.y + at(m, 0, 2) * p.z + at(m, 0, 3);
-    const double y = at(m, 1, 0) * p.x + at(m, 1, 1) * p.y + at(m, 1, 2) * p.z + at(m, 1, 3);
-    const double z = at(m, 2, 0) * p.x + at(m, 2, 1) * p.y + at(m, 2, 2) * p.z + at(m, 2, 3);
-    const double w = at(m, 3, 0) * p.x + at(m, 3, 1) * p.y + at(m, 3, 2) * p.z + at(m, 3, 3);
+    const double x = (at(m, 0, 0) * p.x) + (at(m, 0, 1) * p.y) + (at(m, 0, 2) * p.z) + at(m, 0, 3);
+    const double y = (at(m, 1, 0) * p.x) + (at(m, 1, 1) * p.y) + (at(m, 1, 2) * p.z) + at(m, 1, 3);
+    const double z = (at(m, 2, 0) * p.x) + (at(m, 2, 1) * p.y) + (at(m, 2, 2) * p.z) + at(m, 2, 3);
+    const double w = (at(m, 3, 0) * p.x) + (at(m, 3, 1) * p.y) + (at(m, 3, 2) * p.z) + at(m, 3, 3);
     return {x / w, y / w, z / w};
 }
 

@@ -110,7 +110,7 @@ std::vector<float> readDepth()
 float depthAt(const std::vector<float>& depth, int x, int y)
 {
     const auto row = static_cast<std::size_t>(testWindowSize - 1 - y);
-    return depth[row * static_cast<std::size_t>(testWindowSize) + static_cast<std::size_t>(x)];
+    return depth[(row * static_cast<std::size_t>(testWindowSize)) + static_cast<std::size_t>(x)];
 }
 
 class SceneTest : public testing::Test {
@@ -218,7 +218,7 @@ TEST_F(SceneTest, RingTurnsInTheScreenPlaneWithChaosOff)
         int probedTumbling = 0;
         int movedAway = 0;
         for (int group = 0; group < static_cast<int>(facts::groupColours.size()); ++group) {
-            const int orbiter = group * 3 + 2;
+            const int orbiter = (group * 3) + 2;
             ASSERT_TRUE(unobstructed(angle, false, orbiter)) << "group " << group;
             const Pixel seen = pixelAt(flat, onScreen(angle, false, orbiter));
             EXPECT_LE(shadeError(seen, groupColour(group)), tolerance::shadeLevels)

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ struct Finished {
     std::string standardError;  // empty when merged into standardOutput
 };
 
-enum class ErrorsGo { apart, intoOutput };
+enum class ErrorsGo : std::uint8_t { apart, intoOutput };
 
 Finished runToExit(const Command& command, double timeoutSeconds,
                    ErrorsGo errors = ErrorsGo::apart);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 
 // How a run of the program ended, one convention for every way of running it.
 struct ExitStatus {
-    enum class How { stillRunning, exited, killed };
+    enum class How : std::uint8_t { stillRunning, exited, killed };
     How how = How::stillRunning;
     int value = 0;  // the exit code, or the number of the signal that killed it
 

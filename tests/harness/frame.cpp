@@ -77,7 +77,7 @@ int shadeError(Pixel pixel, Color color)
             double error = 0.0;
             for (std::size_t channel = 0; channel < 3; ++channel) {
                 const double blend =
-                    wa * dark[channel] + wb * full[channel] + wc * brightest[channel];
+                    (wa * dark[channel]) + (wb * full[channel]) + (wc * brightest[channel]);
                 error = std::max(error, std::abs(actual[channel] - blend));
             }
             best = std::min(best, error);

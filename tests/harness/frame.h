@@ -24,7 +24,7 @@ struct Frame {
 
     Pixel at(int x, int y) const
     {
-        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+        return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
                       static_cast<std::size_t>(x)];
     }
     int countLit() const;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@
 #include "harness/wait_until.h"
 
 // What a suite may ask that not every launcher can give.
-enum class Need {
+enum class Need : std::uint8_t {
     toolkitArguments,        // a command line handed to the toolkit, such as -geometry
     failingStandardOutput,   // standard output closed, broken or full
     blockingStandardOutput,  // a full pipe as standard output, and seeing the program block on it

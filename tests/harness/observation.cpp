@@ -44,7 +44,7 @@ bool isShadeOf(const Pixel& pixel, facts::Rgb colour)
     if (brightest < tolerance::hueLeastLevel) return false;
     const double strongest = std::max({colour.red, colour.green, colour.blue});
     const auto near = [&](int channel, double wanted) {
-        return std::abs(channel / static_cast<double>(brightest) - wanted / strongest) <=
+        return std::abs((channel / static_cast<double>(brightest)) - (wanted / strongest)) <=
                tolerance::hueProportion;
     };
     return near(pixel.red, colour.red) && near(pixel.green, colour.green) &&

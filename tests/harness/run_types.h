@@ -3,9 +3,10 @@
 // The plain words of the launcher-neutral interface (launcher.h), free of GoogleTest and of X.
 
 #include <array>
+#include <cstdint>
 
 // Where the program's standard output goes for a run.
-enum class OutputTo {
+enum class OutputTo : std::uint8_t {
     file,        // a file the test reads
     pipe,        // a pipe the test reads
     fullPipe,    // a pipe already full when the program starts, so that its first write blocks
@@ -26,7 +27,7 @@ inline constexpr std::array<FailingOutput, 3> failingOutputs{{
 }};
 
 // Keys that are not characters, named as a keyboard names them.
-enum class Key { space, escape, enter, tab, backspace, f1, f4 };
+enum class Key : std::uint8_t { space, escape, enter, tab, backspace, f1, f4 };
 
 // Keys held down around a press: Shift for capitals, Alt for Alt+F4.
 struct Modifiers {

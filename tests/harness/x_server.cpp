@@ -80,7 +80,7 @@ XServer::XServer()
 
 void failBeforeTheTests(const std::string& why)
 {
-    std::cerr << "The tests cannot run: " << why << std::endl;
+    std::cerr << "The tests cannot run: " << why << '\n';
     std::exit(1);
 }
 

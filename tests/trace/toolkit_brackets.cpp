@@ -414,7 +414,8 @@ template <typename Write>
 auto markedIfStandardOutput(FILE* stream, const std::string& bytes, Write write)
 {
     if (stream != stdout) return write();
-    return bracket(marker::standardOutput.data(), write, std::make_tuple(bytes.c_str()));
+    return bracket(std::string(marker::standardOutput).c_str(), write,
+                   std::make_tuple(bytes.c_str()));
 }
 
 std::string formatted(const char* format, va_list arguments)

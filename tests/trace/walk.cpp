@@ -18,7 +18,7 @@ void TraceWalk::line(const std::string& text)
 
 std::string TraceWalk::finish()
 {
-    if (error_.empty() && !(stack_.size() == 1 && stack_[0].name == "glutMainLoop")) {
+    if (error_.empty() && (stack_.size() != 1 || stack_[0].name != "glutMainLoop")) {
         error_ = "the trace ends " +
                  (stack_.empty() ? std::string("outside the main loop") : "inside " + path());
     }
@@ -53,7 +53,7 @@ void TraceWalk::take(const Marker& found)
         stack_.pop_back();
     } else if (found.kind == marker::handler) {
         // The toolkit runs handlers from its main loop, and only there.
-        if (!(stack_.size() == 1 && stack_[0].name == "glutMainLoop")) {
+        if (stack_.size() != 1 || stack_[0].name != "glutMainLoop") {
             error_ = "the " + name + " handler ran inside " + path();
             return;
         }

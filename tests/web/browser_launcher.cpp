@@ -400,7 +400,7 @@ PageFrame PageRun::captureWithCount()
         const std::size_t row = rowBytes * static_cast<std::size_t>(y);
         for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
             const auto channel = [&](std::size_t offset) {
-                return static_cast<int>(static_cast<unsigned char>(rgba[row + 4 * x + offset]));
+                return static_cast<int>(static_cast<unsigned char>(rgba[row + (4 * x) + offset]));
             };
             frame.pixels.push_back({channel(0), channel(1), channel(2)});
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -129,7 +130,7 @@ private:
     std::string outputAtFirstSight_;
 };
 
-enum class Engine { chromium, firefox, webkit };
+enum class Engine : std::uint8_t { chromium, firefox, webkit };
 
 // The page in one browser engine as one more way of running the program, for the shared
 // behaviour suites and the page's own.

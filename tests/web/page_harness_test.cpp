@@ -93,9 +93,9 @@ TEST_P(PageHarness, ReadsTheTitleTheConsoleAndTheDrawingBufferExactly)
     EXPECT_EQ(size.height, 4);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 6; ++x) {
-            const Pixel expected = y == 0   ? Pixel{255, 0, 0}
-                                   : x == 0 ? Pixel{0, 255, 0}
-                                            : Pixel{0, 0, 255};
+            Pixel expected{0, 0, 255};
+            if (x == 0) expected = Pixel{0, 255, 0};
+            if (y == 0) expected = Pixel{255, 0, 0};
             EXPECT_EQ(shown.frame.at(x, y), expected) << "at " << x << "," << y;
         }
     }

@@ -191,7 +191,7 @@ TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
     // with a uniform sent only when its value changes (Chromium and WebKit; Firefox 1,604).
     constexpr long mostCallsAFrame = 3500;
     // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
-    constexpr long leastDrawsAFrame = 2 + 3 * facts::orbiterCount;
+    constexpr long leastDrawsAFrame = 2 + (3 * facts::orbiterCount);
     constexpr int frames = 20;
     const auto page = engine().open(stepped());
     ASSERT_TRUE(page->started()) << page->failure();
@@ -344,11 +344,11 @@ TEST_P(WebPage, TheJavaScriptHeapStaysFlatOverThousandsOfFrames)
     ASSERT_TRUE(page->started()) << page->failure();
     page->step(300);
     const std::optional<double> heapBefore = page->javaScriptHeap();
-    ASSERT_TRUE(heapBefore.has_value()) << page->lastError();
+    if (!heapBefore) FAIL() << page->lastError();
     // 3,000 frames: a leak of 22 bytes a frame must outgrow what the heap grows by of itself.
     for (int i = 0; i < 10; ++i) page->step(300);
     const std::optional<double> heapAfter = page->javaScriptHeap();
-    ASSERT_TRUE(heapAfter.has_value()) << page->lastError();
+    if (!heapAfter) FAIL() << page->lastError();
     std::cout << engine().name() << ", over 3000 frames: JavaScript heap " << *heapBefore << " -> "
               << *heapAfter << " bytes\n";
     // Measured: the JavaScript heap grows some 12 KB over the 3000 frames.

@@ -102,9 +102,9 @@ bool termsOf(const LinkedPart& part, Terms& terms)
         oneOf(archive, {"libgcc.a", "libgcc_eh.a", "libstdc++.a", "crtbegin.o", "crtend.o"})) {
         terms = nothingAsked;
     } else if (archive == "libmingwex.a") {
-        terms = oneOf(source, gdtoaSources)           ? gdtoa
-                : oneOf(source, keithMarshallSources) ? nothingAsked
-                                                      : mingw;
+        terms = mingw;
+        if (oneOf(source, keithMarshallSources)) terms = nothingAsked;
+        if (oneOf(source, gdtoaSources)) terms = gdtoa;
     } else if (archive == "libmsvcrt.a" ||
                // an import library's stub, of mingw-w64's .def files
                std::regex_match(part.member, std::regex(archive.substr(0, archive.size() - 2) +
