@@ -4,6 +4,19 @@
 
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
+# The Debian releases the scripts are made for and tested on, by code name: 12 and 13.
+debian_releases=(bookworm trixie)
+
+# Prints the supported release that this machine does not run: the first of debian_releases.
+other_debian_release() {
+    local own release
+    own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    for release in "${debian_releases[@]}"; do
+        [ "$release" != "$own" ] && echo "$release" && return 0
+    done
+    return 1
+}
+
 # The program's libraries, and Mesa's drivers, which draw in Xvfb.
 gl_packages=(freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
 build_packages=(cmake make g++ "${gl_packages[@]}")

@@ -71,8 +71,9 @@ test_label_packages() {
 
 # The quick stage: shellcheck, clang++'s build of every room it configures, clang-tidy over it,
 # and the quick suites.
+clang_packages=(clang clang-tidy)
 mapfile -t quick_stage_packages < <({
-    printf '%s\n' shellcheck clang clang-tidy "${test_build_packages[@]}"
+    printf '%s\n' shellcheck "${clang_packages[@]}" "${test_build_packages[@]}"
     test_label_packages quick
 } | awk '!seen[$0]++')
 

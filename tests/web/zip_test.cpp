@@ -261,10 +261,12 @@ bool termsOfScript(const fs::path& file, std::vector<Terms>& terms)
         return true;
     }
     if (path.rfind(source, 0) != 0) {
-        // The tools that read and rewrite the JavaScript (acorn, terser, the optimiser) and the
-        // C structures' layout: none of it is pasted into skelvane.js.
+        // The tools that read and rewrite the JavaScript (acorn, terser, the optimiser, and the
+        // closure compiler's launcher and what it requires, which Node 18 reads as files) and
+        // the C structures' layout: none of it is pasted into skelvane.js.
         terms = {};
         return path.rfind((root / "tools").string() + "/", 0) == 0 ||
+               path.rfind(CLOSURE_COMPILER_MODULES "/", 0) == 0 ||
                path.rfind((root / "third_party").string() + "/", 0) == 0 ||
                path.rfind("/usr/share/nodejs/", 0) == 0 || file.extension() == ".json";
     }
