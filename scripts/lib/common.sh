@@ -7,12 +7,28 @@ repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # The Debian releases the scripts are made for and tested on, by code name: 12 and 13.
 debian_releases=(bookworm trixie)
 
+# Prints the code name of the release this machine runs.
+own_debian_release() {
+    (. /etc/os-release && echo "${VERSION_CODENAME:-}")
+}
+
 # Prints the supported release that this machine does not run: the first of debian_releases.
 other_debian_release() {
     local own release
-    own=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    own=$(own_debian_release)
     for release in "${debian_releases[@]}"; do
         [ "$release" != "$own" ] && echo "$release" && return 0
+    done
+    return 1
+}
+
+# Whether both are supported releases and the first comes before the second:
+#   release_is_earlier RELEASE RELEASE
+release_is_earlier() {
+    local release seen=no
+    for release in "${debian_releases[@]}"; do
+        [ "$release" = "$2" ] && [ "$seen" = yes ] && return 0
+        [ "$release" = "$1" ] && seen=yes
     done
     return 1
 }

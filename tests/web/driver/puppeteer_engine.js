@@ -101,8 +101,24 @@ exports.create = (engineName) => {
       await session.detach();
       viewport.deviceScaleFactor = 0;  // the screen's own
     }
-    await page.setViewport(viewport);
+    await setViewport(viewport);
     return true;
+  };
+
+  // puppeteer sets Firefox's screen orientation with every viewport, which Firefox ESR 140
+  // (Debian 12's point release) does not know: there the viewport goes alone, over BiDi.
+  const setViewport = async (viewport) => {
+    try {
+      await page.setViewport(viewport);
+    } catch (error) {
+      if (engineName !== 'firefox' || !String(error.message).includes('setScreenOrientationOverride')) {
+        throw error;
+      }
+      await page.mainFrame().browsingContext.setViewport({
+        viewport: {width: viewport.width, height: viewport.height},
+        devicePixelRatio: viewport.deviceScaleFactor,
+      });
+    }
   };
 
   const open = async (options) => {
@@ -112,7 +128,8 @@ exports.create = (engineName) => {
                            {cpusOnline: engineName === 'chromium' ? options.cpusOnline : 0}),
       headless: true,
       userDataDir: path.join(options.folder, 'profile'),
-      defaultViewport: viewportFor(options.screen),
+      // Set by screenSet below, as puppeteer's own would fail in Firefox ESR 140.
+      defaultViewport: null,
       protocolTimeout: protocolMilliseconds,
       // The driver ends the browser itself, on its signals and on its exit.
       handleSIGINT: false,
