@@ -57,7 +57,7 @@ void bareFrame(benchmark::State& state)
 void sceneFrame(benchmark::State& state)
 {
     resizeTo(sizes[state.range(0)]);
-    animationState = AnimationState{};
+    animationState.angle = 0.0f;
     for (auto _ : state) {
         displayFrame();
         animationState.angle = animationState.angle >= 359.0f ? 0.0f : animationState.angle + 1.0f;

@@ -1,3 +1,16 @@
 #include "shell/animation_state.h"
 
-AnimationState animationState;
+namespace {
+
+constexpr AnimationState startingState()
+{
+    AnimationState state{};
+    for (const SwitchKey& key : switchKeys) {
+        state.*key.flag = key.onAtStart;
+    }
+    return state;
+}
+
+}  // namespace
+
+AnimationState animationState = startingState();

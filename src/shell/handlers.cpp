@@ -12,21 +12,11 @@ constexpr float fullTurnDegrees = 360.0f;
 
 void handleKey(unsigned char key, int /*x*/, int /*y*/)
 {
-    switch (key) {
-    case 'a':
-    case 'A':
-        animationState.redrawColor = !animationState.redrawColor;
-        break;
-    case 'd':
-    case 'D':
-        animationState.clearDepth = !animationState.clearDepth;
-        break;
-    case 'c':
-    case 'C':
-        animationState.chaos = !animationState.chaos;
-        break;
-    default:
-        break;
+    for (const SwitchKey& switchKey : switchKeys) {
+        if (key == switchKey.lower || key == switchKey.upper) {
+            bool& on = animationState.*switchKey.flag;
+            on = !on;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Keyboard handler: 'a', 'd', 'c' (either case) flip colour clearing, depth clearing, chaos.
+// Keyboard handler: each key of switchKeys, in either case, flips its switch; others do nothing.
 void handleKey(unsigned char key, int x, int y);
 
 // Idle handler: one degree per call, then a redisplay.

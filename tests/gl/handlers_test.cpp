@@ -31,25 +31,36 @@ bool AnimationState::*fieldOf(facts::Switch which)
     return &AnimationState::chaos;
 }
 
+// The record with these switches and angle, as the facts name them.
+AnimationState stateWith(facts::Switches on, float angle = 0.0f)
+{
+    AnimationState state{};
+    state.angle = angle;
+    state.redrawColor = on.colourClearing;
+    state.clearDepth = on.depthClearing;
+    state.chaos = on.chaos;
+    return state;
+}
+
+// The record as the process starts, before any test has touched it: it is constant-initialised.
+const AnimationState stateAtStart = animationState;
+
 class HandlersTest : public testing::Test {
 protected:
-    void SetUp() override { animationState = AnimationState{}; }
+    void SetUp() override { animationState = stateWith(facts::Switches{}); }
 };
 
-TEST_F(HandlersTest, StartsWithEverySwitchSetAndAngleZero)
+TEST(HandlersStart, StartsWithEverySwitchSetAndAngleZero)
 {
-    EXPECT_EQ(animationState.angle, 0.0f);
-    EXPECT_TRUE(animationState.redrawColor);
-    EXPECT_TRUE(animationState.clearDepth);
-    EXPECT_TRUE(animationState.chaos);
+    EXPECT_EQ(stateAtStart.angle, 0.0f);
+    EXPECT_EQ(switchesOf(stateAtStart), facts::Switches{});
 }
 
 TEST_F(HandlersTest, OnlyTheSwitchKeysActAndEachFlipsItsOwnSwitch)
 {
     for (int value = 0; value < 256; ++value) {
         const auto key = static_cast<unsigned char>(value);
-        animationState = AnimationState{};
-        animationState.angle = 42.0f;
+        animationState = stateWith(facts::Switches{}, 42.0f);
         handleKey(key, 17, 23);
 
         const facts::Switches expected = facts::afterKey(facts::Switches{}, key);
@@ -67,7 +78,7 @@ TEST_F(HandlersTest, LowerThenUpperCaseRestoresEachSwitch)
         const auto lower = static_cast<unsigned char>(pair.lower);
         const auto upper = static_cast<unsigned char>(pair.upper);
         bool AnimationState::*const field = fieldOf(pair.flips);
-        animationState = AnimationState{};
+        animationState = stateWith(facts::Switches{});
         handleKey(lower, 0, 0);
         EXPECT_FALSE(animationState.*field) << pair.lower;
         handleKey(upper, 0, 0);
