@@ -57,7 +57,7 @@ constexpr double turnShare = 0.5;
 // How alike a build's frames must be to the Linux build's.
 struct FrameLikeness {
     double leastIdentical;      // share of pixels equal in every channel
-    double mostOffByMoreThan8;  // share of pixels off by more than 8 levels in some channel
+    double mostFarOff;          // share of pixels far off (farOffLevels, harness/frame.h)
 };
 // Wine draws through the same Mesa as Linux: measured pixel for pixel, with room for a few edge
 // pixels should a Mesa ever round one triangle differently.

@@ -27,35 +27,13 @@ BestFit searchBestFit(const Frame& frame, int first, int last, FrameNumbered fra
 
 }  // namespace
 
-Likeness compare(const Frame& a, const Frame& b)
-{
-    Likeness likeness;
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return likeness;
-    std::size_t identical = 0;
-    std::size_t farOff = 0;
-    int largest = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        const Pixel& p = a.pixels[i];
-        const Pixel& q = b.pixels[i];
-        const int difference = std::max(
-            {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
-        if (difference == 0) ++identical;
-        if (difference > 8) ++farOff;
-        largest = std::max(largest, difference);
-    }
-    const auto total = static_cast<double>(a.pixels.size());
-    likeness.identical = static_cast<double>(identical) / total;
-    likeness.offByMoreThan8 = static_cast<double>(farOff) / total;
-    likeness.largestDifference = largest;
-    return likeness;
-}
-
 std::string describe(const Likeness& likeness)
 {
     std::ostringstream text;
     text.precision(2);
-    text << std::fixed << 100.0 * likeness.identical << "% identical, "
-         << 100.0 * likeness.offByMoreThan8 << "% off by more than 8 levels, largest difference "
+    if (!likeness.mismatch.empty()) return likeness.mismatch;
+    text << std::fixed << 100.0 * likeness.identical << "% identical, " << 100.0 * likeness.farOff
+         << "% off by more than " << farOffLevels << " levels, largest difference "
          << likeness.largestDifference;
     return text.str();
 }
@@ -80,6 +58,7 @@ void expectAlike(const Likeness& likeness, tolerance::FrameLikeness bounds, cons
     const std::string figures = describe(likeness) + note;
     std::cout << what << ": " << figures << "\n";
     testing::Test::RecordProperty(what, figures);
+    EXPECT_EQ(likeness.mismatch, "") << what;
     EXPECT_GE(likeness.identical, bounds.leastIdentical) << what << ": " << figures;
-    EXPECT_LE(likeness.offByMoreThan8, bounds.mostOffByMoreThan8) << what << ": " << figures;
+    EXPECT_LE(likeness.farOff, bounds.mostFarOff) << what << ": " << figures;
 }

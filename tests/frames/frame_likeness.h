@@ -9,15 +9,6 @@
 #include "frames/native_frames.h"
 #include "harness/frame.h"
 
-// How alike two frames of the same size are.
-struct Likeness {
-    double identical = 0.0;       // share of pixels equal in every channel
-    double offByMoreThan8 = 1.0;  // share of pixels off by more than 8 levels in some channel
-    int largestDifference = 255;  // in any channel of any pixel
-};
-
-Likeness compare(const Frame& a, const Frame& b);
-
 // The figures, as a failure message and the test's record give them.
 std::string describe(const Likeness& likeness);
 

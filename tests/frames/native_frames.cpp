@@ -25,21 +25,21 @@ Frame readPpm(const std::string& path)
     int width = 0;
     int height = 0;
     int maximum = 0;
-    Frame frame;
-    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255)
-        return frame;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 ||
+        width <= 0 || height <= 0) {
+        return {};
+    }
     in.get();
     std::string bytes(static_cast<std::size_t>(width) * height * 3, '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return frame;
-    frame.width = width;
-    frame.height = height;
-    frame.pixels.reserve(static_cast<std::size_t>(width) * height);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return {};
+    std::vector<Pixel> pixels;
+    pixels.reserve(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        frame.pixels.push_back({static_cast<unsigned char>(bytes[i]),
-                                static_cast<unsigned char>(bytes[i + 1]),
-                                static_cast<unsigned char>(bytes[i + 2])});
+        pixels.push_back({static_cast<unsigned char>(bytes[i]),
+                          static_cast<unsigned char>(bytes[i + 1]),
+                          static_cast<unsigned char>(bytes[i + 2])});
     }
-    return frame;
+    return {width, height, std::move(pixels)};
 }
 
 std::string framePath(const TemporaryFolder& folder, int number)
@@ -67,10 +67,10 @@ NativeRecording::NativeRecording(int count, int scale) : count_(count)
                            "SKELVANE_WINDOW_SCALE=" + std::to_string(scale)}},
                          log.get(), log.get());
     // The last frame is whole once it reads as one; the program goes on drawing meanwhile.
-    const bool done = waitUntil([&] { return frame(count).width > 0 || !program.isRunning(); },
+    const bool done = waitUntil([&] { return frame(count).width() > 0 || !program.isRunning(); },
                                 recordingSeconds * machinePatience(), 0.02);
     program.end();
-    if (!done || frame(count).width == 0) {
+    if (!done || frame(count).width() == 0) {
         failure_ = "the program did not show " + std::to_string(count) +
                    " frames: " + readFile(folder_.file("program.log"));
     }

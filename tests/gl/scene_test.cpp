@@ -146,7 +146,7 @@ TEST_F(SceneTest, SameStateDrawsTheSamePicture)
     renderFrame(stateAt(7.0f, switchedOff({&facts::Switches::chaos})));
     const Frame again = renderFrame(stateAt(123.0f));
     EXPECT_GT(first.countLit(), 0);
-    EXPECT_TRUE(first.pixels == again.pixels);
+    EXPECT_TRUE(first.pixels() == again.pixels());
 }
 
 TEST_F(SceneTest, AFullTurnMoreDrawsTheSamePictureUpToRounding)
@@ -156,11 +156,11 @@ TEST_F(SceneTest, AFullTurnMoreDrawsTheSamePictureUpToRounding)
         const Frame wrapped = renderFrame(stateAt(angle));
         const Frame unwrapped = renderFrame(stateAt(angle + 360.0f));
         const Frame nextDegree = renderFrame(stateAt(angle + 1.0f));
-        const FrameDifference byTheWrap = countDifferences(wrapped, unwrapped);
-        const FrameDifference byADegree = countDifferences(wrapped, nextDegree);
+        const Likeness byTheWrap = compare(wrapped, unwrapped);
+        const Likeness byADegree = compare(wrapped, nextDegree);
         ASSERT_EQ(byTheWrap.mismatch + byADegree.mismatch, "") << "angle " << angle;
-        EXPECT_LT(byTheWrap.pixels * 20, byADegree.pixels) << "angle " << angle;
-        EXPECT_LT(byTheWrap.pixels, wrapped.countLit() / 50) << "angle " << angle;
+        EXPECT_LT(byTheWrap.differing * 20, byADegree.differing) << "angle " << angle;
+        EXPECT_LT(byTheWrap.differing, wrapped.countLit() / 50) << "angle " << angle;
     }
 }
 
@@ -247,10 +247,10 @@ TEST_F(SceneTest, TrailsStayWhereTheNewFrameDrawsNothing)
         renderFrame(stateAt(20.0f, switchedOff({&facts::Switches::colourClearing})));
 
     int kept = 0;
-    for (std::size_t i = 0; i < trails.pixels.size(); ++i) {
-        const Pixel expected = later.pixels[i].isBlack() ? earlier.pixels[i] : later.pixels[i];
-        ASSERT_EQ(trails.pixels[i], expected) << "pixel " << i;
-        if (later.pixels[i].isBlack() && !earlier.pixels[i].isBlack()) ++kept;
+    for (std::size_t i = 0; i < trails.pixels().size(); ++i) {
+        const Pixel expected = later.pixels()[i].isBlack() ? earlier.pixels()[i] : later.pixels()[i];
+        ASSERT_EQ(trails.pixels()[i], expected) << "pixel " << i;
+        if (later.pixels()[i].isBlack() && !earlier.pixels()[i].isBlack()) ++kept;
     }
     EXPECT_GT(kept, 1000) << "the earlier frame should show through in many places";
 }
@@ -288,7 +288,7 @@ TEST_F(SceneTest, ClearingDepthChangesNothingWhileColourIsCleared)
         renderFrame(stateAt(angle + 90.0f));
         const Frame colourOnly =
             renderFrame(stateAt(angle, switchedOff({&facts::Switches::depthClearing})));
-        EXPECT_TRUE(both.pixels == colourOnly.pixels) << "angle " << angle;
+        EXPECT_TRUE(both.pixels() == colourOnly.pixels()) << "angle " << angle;
     }
 }
 

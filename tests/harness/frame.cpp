@@ -4,52 +4,72 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
 
 std::ostream& operator<<(std::ostream& out, const Pixel& pixel)
 {
     return out << '(' << pixel.red << ", " << pixel.green << ", " << pixel.blue << ')';
 }
 
+Frame::Frame(int width, int height, std::vector<Pixel> pixels)
+{
+    if (width <= 0 || height <= 0 ||
+        pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(pixels);
+}
+
+Pixel Frame::at(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
+        throw std::out_of_range("no pixel at " + std::to_string(x) + ", " + std::to_string(y) +
+                                " in a " + std::to_string(width_) + " x " +
+                                std::to_string(height_) + " frame");
+    }
+    return pixels_[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width_)) +
+                   static_cast<std::size_t>(x)];
+}
+
 int Frame::countLit() const
 {
-    return static_cast<int>(
-        std::count_if(pixels.begin(), pixels.end(), [](const Pixel& p) { return !p.isBlack(); }));
+    return static_cast<int>(std::count_if(pixels_.begin(), pixels_.end(),
+                                          [](const Pixel& p) { return !p.isBlack(); }));
 }
 
-namespace {
-
-bool holdsItsSize(const Frame& frame)
+Likeness compare(const Frame& a, const Frame& b)
 {
-    return frame.width > 0 && frame.height > 0 &&
-           frame.pixels.size() ==
-               static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height);
-}
-
-std::string describe(const Frame& frame)
-{
-    std::ostringstream text;
-    text << frame.width << " x " << frame.height;
-    if (frame.pixels.size() != static_cast<std::size_t>(std::max(frame.width, 0)) *
-                                   static_cast<std::size_t>(std::max(frame.height, 0))) {
-        text << " (holding " << frame.pixels.size() << " pixels)";
+    Likeness likeness;
+    if (a.empty() || b.empty() || a.width() != b.width() || a.height() != b.height()) {
+        likeness.mismatch = "a " + std::to_string(a.width()) + " x " +
+                            std::to_string(a.height()) + " frame against a " +
+                            std::to_string(b.width()) + " x " + std::to_string(b.height()) +
+                            " one";
+        likeness.differing = static_cast<int>(std::max(a.pixels().size(), b.pixels().size()));
+        return likeness;
     }
-    return text.str();
-}
-
-}  // namespace
-
-FrameDifference countDifferences(const Frame& a, const Frame& b)
-{
-    FrameDifference difference;
-    if (!holdsItsSize(a) || !holdsItsSize(b) || a.width != b.width || a.height != b.height) {
-        difference.mismatch = "a " + describe(a) + " frame against a " + describe(b) + " one";
-        return difference;
+    std::size_t identical = 0;
+    std::size_t farOff = 0;
+    int largest = 0;
+    for (std::size_t i = 0; i < a.pixels().size(); ++i) {
+        const Pixel& p = a.pixels()[i];
+        const Pixel& q = b.pixels()[i];
+        const int difference = std::max(
+            {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
+        if (difference == 0) ++identical;
+        if (difference > farOffLevels) ++farOff;
+        largest = std::max(largest, difference);
     }
-    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
-        if (!(a.pixels[i] == b.pixels[i])) ++difference.pixels;
-    }
-    return difference;
+    const auto total = static_cast<double>(a.pixels().size());
+    likeness.differing = static_cast<int>(a.pixels().size() - identical);
+    likeness.identical = static_cast<double>(identical) / total;
+    likeness.farOff = static_cast<double>(farOff) / total;
+    likeness.largestDifference = largest;
+    return likeness;
 }
 
 int shadeError(Pixel pixel, Color color)

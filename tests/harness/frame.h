@@ -17,28 +17,44 @@ struct Pixel {
 std::ostream& operator<<(std::ostream& out, const Pixel& pixel);
 
 // What a window shows, however it was read back: from the X server, from a browser's canvas.
-struct Frame {
-    int width = 0;
-    int height = 0;
-    std::vector<Pixel> pixels;  // rows from the top
+// Whole or empty: it holds a pixel for every place of its size, or it is the empty 0 x 0 frame
+// (nothing could be read).
+class Frame {
+public:
+    Frame() = default;
+    // Rows from the top, width times height of them; any other count makes the empty frame.
+    Frame(int width, int height, std::vector<Pixel> pixels);
 
-    Pixel at(int x, int y) const
-    {
-        return pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width)) +
-                      static_cast<std::size_t>(x)];
-    }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return pixels_.empty(); }
+    const std::vector<Pixel>& pixels() const { return pixels_; }
+    // From the top left; outside the frame it throws std::out_of_range, which fails the test.
+    Pixel at(int x, int y) const;
     int countLit() const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Pixel> pixels_;
 };
 
-// Two frames held pixel by pixel. Frames of different sizes cannot be compared, nor can an empty
-// one (nothing was captured) or one that does not hold its size's pixels: `mismatch` then names
-// both, for the caller to assert empty before it uses `pixels`.
-struct FrameDifference {
-    int pixels = 0;        // how many pixels differ, if the frames could be compared
-    std::string mismatch;  // "a 400 x 400 frame against a 0 x 0 one", or empty
+// Two frames held pixel by pixel: the one comparison every suite makes. Frames of different sizes
+// cannot be compared, nor can an empty one (nothing was captured): `mismatch` then names both
+// sizes, and the figures count every pixel as different.
+struct Likeness {
+    std::string mismatch;   // "a 400 x 400 frame against a 0 x 0 one", or empty
+    int differing = 0;      // pixels that differ in some channel
+    double identical = 0.0; // share of pixels equal in every channel
+    double farOff = 1.0;    // share of pixels off by more than farOffLevels in some channel
+    int largestDifference = 255;  // in any channel of any pixel
 };
 
-FrameDifference countDifferences(const Frame& a, const Frame& b);
+// A pixel is far off another when a channel differs by more than this many levels (of 255):
+// past the level or two by which renderers round the same surface otherwise.
+constexpr int farOffLevels = 8;
+
+Likeness compare(const Frame& a, const Frame& b);
 
 struct Color {
     double red, green, blue;

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness/child_process.h"
@@ -120,22 +122,42 @@ Frame blackFrame(int width, int height)
                                Pixel{0, 0, 0})};
 }
 
-TEST(CountDifferences, CountsThePixelsTwoFramesOfOneSizeDifferIn)
+TEST(Frames, AreWholeOrEmpty)
 {
-    Frame a = blackFrame(4, 3);
-    Frame b = a;
-    EXPECT_EQ(countDifferences(a, b).pixels, 0);
-    b.pixels[5] = {0, 0, 1};
-    b.pixels[11] = {255, 0, 0};
-    const FrameDifference difference = countDifferences(a, b);
-    EXPECT_EQ(difference.mismatch, "");
-    EXPECT_EQ(difference.pixels, 2);
+    // Too few, too many or no pixels for the size: nothing was read.
+    const std::vector<std::pair<std::size_t, int>> counts{{11, 4}, {13, 4}, {0, 4}, {12, 0}};
+    for (const auto& [pixels, width] : counts) {
+        const Frame frame(width, 3, std::vector<Pixel>(pixels, Pixel{1, 2, 3}));
+        EXPECT_TRUE(frame.empty()) << pixels << " pixels as " << width << " x 3";
+        EXPECT_EQ(frame.width(), 0);
+        EXPECT_EQ(frame.height(), 0);
+    }
+    const Frame whole = blackFrame(4, 3);
+    EXPECT_FALSE(whole.empty());
+    EXPECT_EQ(whole.at(3, 2), (Pixel{0, 0, 0}));
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{4, 0}, {0, 3}, {-1, 0}, {0, -1}}) {
+        EXPECT_THROW(static_cast<void>(whole.at(x, y)), std::out_of_range) << x << ", " << y;
+    }
 }
 
-TEST(CountDifferences, NamesBothSizesOfFramesThatCannotBeCompared)
+TEST(CompareFrames, CountsThePixelsTwoFramesOfOneSizeDifferIn)
 {
-    Frame holdingTooFew = blackFrame(4, 3);
-    holdingTooFew.pixels.pop_back();
+    const Frame a = blackFrame(4, 3);
+    std::vector<Pixel> changed = a.pixels();
+    changed[5] = {0, 0, 1};
+    changed[11] = {255, 0, 0};
+    const Frame b(4, 3, changed);
+    EXPECT_EQ(compare(a, a).differing, 0);
+    const Likeness likeness = compare(a, b);
+    EXPECT_EQ(likeness.mismatch, "");
+    EXPECT_EQ(likeness.differing, 2);
+    EXPECT_DOUBLE_EQ(likeness.identical, 10.0 / 12.0);
+    EXPECT_DOUBLE_EQ(likeness.farOff, 1.0 / 12.0);
+    EXPECT_EQ(likeness.largestDifference, 255);
+}
+
+TEST(CompareFrames, NamesBothSizesOfFramesThatCannotBeCompared)
+{
     struct Case {
         Frame a, b;
         std::string mismatch;
@@ -146,11 +168,12 @@ TEST(CountDifferences, NamesBothSizesOfFramesThatCannotBeCompared)
         {Frame{}, Frame{}, "a 0 x 0 frame against a 0 x 0 one"},
         {blackFrame(400, 400), blackFrame(400, 399), "a 400 x 400 frame against a 400 x 399 one"},
         {blackFrame(3, 4), blackFrame(4, 3), "a 3 x 4 frame against a 4 x 3 one"},
-        {blackFrame(4, 3), holdingTooFew, "a 4 x 3 frame against a 4 x 3 (holding 11 pixels) one"},
     };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.mismatch);
-        EXPECT_EQ(countDifferences(one.a, one.b).mismatch, one.mismatch);
+        const Likeness likeness = compare(one.a, one.b);
+        EXPECT_EQ(likeness.mismatch, one.mismatch);
+        EXPECT_EQ(likeness.identical, 0.0) << "nothing alike in frames that cannot be compared";
     }
     // What the suites compare through fails the test, naming both, rather than reading past a
     // frame's end.

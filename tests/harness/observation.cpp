@@ -18,12 +18,12 @@ double pixelsPerUnit(int height)
 
 int litBetweenCoreAndRing(const Frame& frame)
 {
-    const double scale = pixelsPerUnit(frame.height);
-    const double cx = frame.width / 2.0;
-    const double cy = frame.height / 2.0;
+    const double scale = pixelsPerUnit(frame.height());
+    const double cx = frame.width() / 2.0;
+    const double cy = frame.height() / 2.0;
     int lit = 0;
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
             const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy) / scale;
             if (r > tolerance::coreReach && r < tolerance::ringInnerReach &&
                 !frame.at(x, y).isBlack()) {
@@ -55,14 +55,14 @@ bool isShadeOf(const Pixel& pixel, facts::Rgb colour)
 
 Bearing ringBearingOf(const Frame& frame, facts::Rgb colour)
 {
-    const double scale = pixelsPerUnit(frame.height);
-    const double cx = frame.width / 2.0;
-    const double cy = frame.height / 2.0;
+    const double scale = pixelsPerUnit(frame.height());
+    const double cx = frame.width() / 2.0;
+    const double cy = frame.height() / 2.0;
     double across = 0.0;
     double up = 0.0;
     Bearing bearing;
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
             const double dx = x + 0.5 - cx;
             const double dy = cy - (y + 0.5);  // up the screen, as the scene's y
             if (std::hypot(dx, dy) / scale <= tolerance::coreReach ||
@@ -107,12 +107,12 @@ int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds)
 
 int differingPixels(const Frame& a, const Frame& b)
 {
-    const FrameDifference difference = countDifferences(a, b);
-    if (!difference.mismatch.empty()) {
-        ADD_FAILURE() << "frames that cannot be compared: " << difference.mismatch;
+    const Likeness likeness = compare(a, b);
+    if (!likeness.mismatch.empty()) {
+        ADD_FAILURE() << "frames that cannot be compared: " << likeness.mismatch;
         return -1;
     }
-    return difference.pixels;
+    return likeness.differing;
 }
 
 bool waitForChangeOfAtLeast(ProgramRun& run, int pixels, double timeoutSeconds)
@@ -144,11 +144,11 @@ Box coreExtent(ProgramRun& run, int captures)
     Box box{1 << 30, -1, 1 << 30, -1};
     for (int i = 0; i < captures; ++i) {
         const Frame frame = run.capture();
-        const double reach = tolerance::coreReach * pixelsPerUnit(frame.height);
-        const double cx = frame.width / 2.0;
-        const double cy = frame.height / 2.0;
-        for (int y = 0; y < frame.height; ++y) {
-            for (int x = 0; x < frame.width; ++x) {
+        const double reach = tolerance::coreReach * pixelsPerUnit(frame.height());
+        const double cx = frame.width() / 2.0;
+        const double cy = frame.height() / 2.0;
+        for (int y = 0; y < frame.height(); ++y) {
+            for (int x = 0; x < frame.width(); ++x) {
                 if (frame.at(x, y).isBlack() || std::hypot(x + 0.5 - cx, y + 0.5 - cy) > reach) {
                     continue;
                 }
@@ -176,8 +176,8 @@ void expectTitledWindowOfTheProgramsSize(ProgramRun& run)
 void expectCoreRoundAndCentred(ProgramRun& run, int width, int height)
 {
     const Frame frame = run.capture();
-    ASSERT_EQ(frame.width, width);
-    ASSERT_EQ(frame.height, height);
+    ASSERT_EQ(frame.width(), width);
+    ASSERT_EQ(frame.height(), height);
     // Over many captures the core turns through its poses, whose widest extents match across and
     // up.
     const Box core = coreExtent(run);

@@ -25,7 +25,7 @@ Observation watch(ProgramRun& run, int captures = 24);
 // Waits, as long as a frame may take on a busy machine, for this many new frames; how many came.
 [[nodiscard]] int waitForNewFrames(ProgramRun& run, int frames, double timeoutSeconds = 20.0);
 
-// How many pixels two frames differ in; frames that cannot be compared (countDifferences) fail
+// How many pixels two frames differ in; frames that cannot be compared (compare's mismatch) fail
 // the test with both sizes, and count as -1.
 int differingPixels(const Frame& a, const Frame& b);
 

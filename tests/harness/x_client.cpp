@@ -41,24 +41,22 @@ Frame captureWindow(Display* display, Window window)
     XSync(display, False);
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
-    Frame frame;
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
                               static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return frame;
-    frame.width = attributes.width;
-    frame.height = attributes.height;
-    frame.pixels.reserve(static_cast<std::size_t>(frame.width) *
-                         static_cast<std::size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-        for (int x = 0; x < frame.width; ++x) {
+    if (image == nullptr) return {};
+    std::vector<Pixel> pixels;
+    pixels.reserve(static_cast<std::size_t>(attributes.width) *
+                   static_cast<std::size_t>(attributes.height));
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
             const unsigned long value = XGetPixel(image, x, y);
-            frame.pixels.push_back({static_cast<int>((value >> 16) & 0xff),
-                                    static_cast<int>((value >> 8) & 0xff),
-                                    static_cast<int>(value & 0xff)});
+            pixels.push_back({static_cast<int>((value >> 16) & 0xff),
+                              static_cast<int>((value >> 8) & 0xff),
+                              static_cast<int>(value & 0xff)});
         }
     }
     XDestroyImage(image);
-    return frame;
+    return {attributes.width, attributes.height, std::move(pixels)};
 }
 
 Display* holdDisplayOpen()

@@ -69,7 +69,7 @@ TEST_P(ProgramStart, GeometryOnTheCommandLinePlacesTheWindow)
     ASSERT_TRUE(run->started()) << run->failure();
     EXPECT_EQ(run->positionAtFirstSight().x, 130);
     EXPECT_EQ(run->positionAtFirstSight().y, 70);
-    EXPECT_EQ(run->capture().width, facts::windowWidth)
+    EXPECT_EQ(run->capture().width(), facts::windowWidth)
         << "a position alone keeps the program's size";
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }

@@ -387,25 +387,25 @@ PageFrame PageRun::captureWithCount()
     PageFrame captured;
     const Json read = evaluate("__skelvaneProbe.capture()");
     if (!read.is_object()) return captured;
-    Frame& frame = captured.frame;
-    frame.width = read["width"].get<int>();
-    frame.height = read["height"].get<int>();
-    const std::string rgba = fromBase64(read["rgba"].get<std::string>());
-    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * 4;
-    if (rgba.size() != rowBytes * static_cast<std::size_t>(frame.height)) return captured;
-    frame.pixels.reserve(static_cast<std::size_t>(frame.width) *
-                         static_cast<std::size_t>(frame.height));
+    const int width = read.value("width", 0);
+    const int height = read.value("height", 0);
+    const std::string rgba = fromBase64(read.value("rgba", std::string()));
+    const std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * 4;
+    if (rgba.size() != rowBytes * static_cast<std::size_t>(std::max(height, 0))) return captured;
+    std::vector<Pixel> pixels;
+    pixels.reserve(rgba.size() / 4);
     // WebGL's rows run bottom-up, a frame's top-down.
-    for (int y = frame.height - 1; y >= 0; --y) {
+    for (int y = height - 1; y >= 0; --y) {
         const std::size_t row = rowBytes * static_cast<std::size_t>(y);
-        for (std::size_t x = 0; x < static_cast<std::size_t>(frame.width); ++x) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
             const auto channel = [&](std::size_t offset) {
                 return static_cast<int>(static_cast<unsigned char>(rgba[row + (4 * x) + offset]));
             };
-            frame.pixels.push_back({channel(0), channel(1), channel(2)});
+            pixels.push_back({channel(0), channel(1), channel(2)});
         }
     }
-    captured.frames = read["frames"].get<int>();
+    captured.frame = Frame(width, height, std::move(pixels));
+    captured.frames = read.value("frames", -1);
     return captured;
 }
 

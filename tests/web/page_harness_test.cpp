@@ -86,8 +86,8 @@ TEST_P(PageHarness, ReadsTheTitleTheConsoleAndTheDrawingBufferExactly)
     EXPECT_EQ(page->frameCount(), 3);
     const PageFrame shown = page->captureWithCount();
     EXPECT_EQ(shown.frames, 3);
-    ASSERT_EQ(shown.frame.width, 6);
-    ASSERT_EQ(shown.frame.height, 4);
+    ASSERT_EQ(shown.frame.width(), 6);
+    ASSERT_EQ(shown.frame.height(), 4);
     const Size size = page->size();
     EXPECT_EQ(size.width, 6);
     EXPECT_EQ(size.height, 4);

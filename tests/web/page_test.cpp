@@ -57,8 +57,8 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
         const PageFrame shown = page.captureWithCount();
         ASSERT_EQ(shown.frames, count);
         const Frame& expected = native.frames[static_cast<std::size_t>(count - 1)];
-        ASSERT_EQ(shown.frame.width, expected.width);
-        ASSERT_EQ(shown.frame.height, expected.height);
+        ASSERT_EQ(shown.frame.width(), expected.width());
+        ASSERT_EQ(shown.frame.height(), expected.height());
         expectAlike(compare(shown.frame, expected), fidelity,
                     what + "_frame_" + std::to_string(count));
         // The count itself: the frames a degree either side fit worse.
@@ -300,9 +300,9 @@ TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
         const PageFrame stormed = storm->captureWithCount();
         const PageFrame typedPlainly = plain->captureWithCount();
         ASSERT_EQ(stormed.frames, typedPlainly.frames);
-        const FrameDifference difference = countDifferences(stormed.frame, typedPlainly.frame);
-        ASSERT_EQ(difference.mismatch, "") << "after " << stormed.frames << " frames";
-        EXPECT_EQ(difference.pixels, 0) << "after " << stormed.frames << " frames";
+        const Likeness likeness = compare(stormed.frame, typedPlainly.frame);
+        ASSERT_EQ(likeness.mismatch, "") << "after " << stormed.frames << " frames";
+        EXPECT_EQ(likeness.differing, 0) << "after " << stormed.frames << " frames";
     }
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
     EXPECT_GT(storm->capture().countLit(), trailsFrom.countLit() * 3 / 2)

@@ -205,8 +205,8 @@ TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
         // handler sets the camera for it.
         page->step(1);
         const Frame frame = page->captureWithCount().frame;
-        ASSERT_EQ(frame.width, static_cast<int>(std::lround(400 * density)));
-        const Pixel centre = frame.at(frame.width / 2, frame.height / 2);
+        ASSERT_EQ(frame.width(), static_cast<int>(std::lround(400 * density)));
+        const Pixel centre = frame.at(frame.width() / 2, frame.height() / 2);
         EXPECT_GT(centre.red, 150) << "the orange core should sit at the centre";
     }
     EXPECT_EQ(page->standardError(), "");
@@ -270,10 +270,9 @@ void expectTheSameFrames(PageRun& one, PageRun& other)
         const PageFrame a = one.captureWithCount();
         const PageFrame b = other.captureWithCount();
         ASSERT_EQ(a.frames, b.frames);
-        ASSERT_GT(a.frame.width, 0);
-        const FrameDifference difference = countDifferences(a.frame, b.frame);
-        EXPECT_EQ(difference.mismatch, "");
-        EXPECT_EQ(difference.pixels, 0) << "after " << a.frames << " frames";
+        const Likeness likeness = compare(a.frame, b.frame);
+        EXPECT_EQ(likeness.mismatch, "");
+        EXPECT_EQ(likeness.differing, 0) << "after " << a.frames << " frames";
     }
 }
 
