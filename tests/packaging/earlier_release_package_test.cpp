@@ -16,6 +16,6 @@ TEST(EarlierReleasePackage, AptWouldInstallItWithThisReleasesPackages)
     EXPECT_NE(simulated.output.find("\nInst skelvane "), std::string::npos) << simulated.output;
 }
 
-INSTANTIATE_SHARED_SUITES(EarlierReleasePackage, &installedPackage());
+INSTANTIATE_SHARED_SUITES(EarlierReleasePackage, testing::Values(&installedPackage()));
 
 }  // namespace

@@ -6,6 +6,6 @@
 
 namespace {
 
-INSTANTIATE_SHARED_SUITES(Package, &installedPackage());
+INSTANTIATE_SHARED_SUITES(Package, testing::Values(&installedPackage()));
 
 }  // namespace

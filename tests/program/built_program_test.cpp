@@ -6,6 +6,6 @@
 
 namespace {
 
-INSTANTIATE_SHARED_SUITES(Linux, &builtProgram());
+INSTANTIATE_SHARED_SUITES(Linux, testing::Values(&builtProgram()));
 
 }  // namespace

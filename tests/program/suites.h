@@ -1,8 +1,8 @@
 #pragma once
 
 // The behaviour suites every launcher runs. A room runs them all for its launcher with one line,
-//   INSTANTIATE_SHARED_SUITES(Windows, &wine());
-// or for several, INSTANTIATE_SHARED_SUITES(Web, &chromium(), &firefox(), &webkit());
+//   INSTANTIATE_SHARED_SUITES(Windows, testing::Values(&wine()));
+// or for several, INSTANTIATE_SHARED_SUITES(Web, testing::ValuesIn(browsers()));
 // and skelvane_shared_suites linked into its test; what a launcher cannot do is skipped there
 // with its reason (SKIP_UNLESS_ABLE), never left out.
 
@@ -23,12 +23,11 @@ class ProgramMotion : public StartedRunTest {};
 // A standard output that fails every write changes nothing else (output_suite.cpp).
 class FailingStandardOutput : public LauncherTest {};
 
-// Every suite above, for one launcher or several: `name` prefixes their tests
+// Every suite above, for the launchers the generator gives: `name` prefixes their tests
 // (Linux/ProgramStart...), each launcher's name ends them (.../Firefox).
-#define INSTANTIATE_SHARED_SUITES(name, ...)                                                   \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramStart, testing::Values(__VA_ARGS__), launcherName);  \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramKeys, testing::Values(__VA_ARGS__), launcherName);   \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramWindow, testing::Values(__VA_ARGS__), launcherName); \
-    INSTANTIATE_TEST_SUITE_P(name, ProgramMotion, testing::Values(__VA_ARGS__), launcherName); \
-    INSTANTIATE_TEST_SUITE_P(name, FailingStandardOutput, testing::Values(__VA_ARGS__),        \
-                             launcherName)
+#define INSTANTIATE_SHARED_SUITES(name, launchers)                                \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramStart, launchers, launcherName);        \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramKeys, launchers, launcherName);         \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramWindow, launchers, launcherName);       \
+    INSTANTIATE_TEST_SUITE_P(name, ProgramMotion, launchers, launcherName);       \
+    INSTANTIATE_TEST_SUITE_P(name, FailingStandardOutput, launchers, launcherName)

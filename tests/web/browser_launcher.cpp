@@ -7,12 +7,14 @@
 #include <cctype>
 #include <csignal>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
 #include "harness/files.h"
 #include "harness/wait_until.h"
+#include "web/skips.h"
 
 namespace {
 
@@ -27,13 +29,6 @@ constexpr double evaluateSeconds = 75.0;
 // and how long a short question (running? the tab closed? the screen changed?) may take.
 constexpr double questionSeconds = 2.5;
 
-// Each engine's slowness (below): the shared start, key and motion suites took, each engine alone
-// at ctest -j 8, 4.6 (Chromium: SwiftShader, puppeteer's DevTools), 6.4 (Firefox: its slow start,
-// WebDriver BiDi) and 6.8 (WebKitGTK: WebDriver over HTTP) times the built binary's time, each
-// rounded up.
-constexpr double chromiumSlowness = 5.0;
-constexpr double firefoxSlowness = 7.0;
-constexpr double webkitSlowness = 7.0;
 // The probe's name in a copy of the page that runs it first.
 constexpr const char* probeFile = "skelvane_probe.js";
 
@@ -116,27 +111,18 @@ Json asJson(const Screen& screen)
             {"mobile", screen.mobile}};
 }
 
-struct EngineFacts {
-    const char* name;        // also the instantiations' suffix
-    const char* driverName;  // what page_driver.js calls it
-    const char* executable;
-    // WebDriver cannot add a script before the page's own: the page is served with it first.
-    bool probeInThePage;
-    // How many times the built binary's time the engine takes over a run's steps, measured.
-    double slowness;
-};
-
-EngineFacts factsOf(Engine engine)
+// What the driver is told of the engine when it opens the page: its row, as the driver uses it.
+Json driverFacts(const EngineRow& row)
 {
-    switch (engine) {
-    case Engine::firefox:
-        return {"Firefox", "firefox", FIREFOX_EXECUTABLE, false, firefoxSlowness};
-    case Engine::webkit:
-        return {"WebKit", "webkit", WEBKIT_MINIBROWSER, true, webkitSlowness};
-    case Engine::chromium:
-        break;
+    Json can = Json::object();
+    for (const PageNeed need : pageNeeds) {
+        const bool able = std::none_of(row.cannot.begin(), row.cannot.end(),
+                                       [need](const PageInability& i) { return i.need == need; });
+        can[std::string(nameOf(need))] = able;
     }
-    return {"Chromium", "chromium", CHROMIUM_EXECUTABLE, false, chromiumSlowness};
+    return {{"engine", row.name},     {"driver", row.driver},       {"protocol", row.protocol},
+            {"browser", row.browser}, {"executable", row.executable}, {"webDriver", row.webDriver},
+            {"can", can}};
 }
 
 }  // namespace
@@ -146,11 +132,6 @@ std::string pageFolder()
     // A scratch build of the page can be tested without configuring the tests again.
     const char* chosen = std::getenv("SKELVANE_WEB_PAGE_DIR");
     return chosen != nullptr && *chosen != '\0' ? chosen : SKELVANE_WEB_PAGE_DIR;
-}
-
-double BrowserLauncher::slowness() const
-{
-    return factsOf(engine_).slowness;
 }
 
 PageRun::PageRun(const BrowserLauncher& engine, const PageOptions& options)
@@ -189,9 +170,9 @@ bool PageRun::open(const PageOptions& options)
         failure_ = "no folder for the run";
         return false;
     }
-    const EngineFacts facts = factsOf(engine_.engine());
+    const EngineRow& row = engine_.row();
     std::string folder = options.folder.empty() ? pageFolder() : options.folder;
-    if (facts.probeInThePage) {
+    if (row.probeInThePage) {
         folder = copyWithTheProbeFirst(folder);
         if (folder.empty()) {
             failure_ = "cannot copy the page for " + engine_.name();
@@ -222,25 +203,28 @@ bool PageRun::open(const PageOptions& options)
         failure_ = driver_->failure();
         return false;
     }
-    const Json opened =
-        driver_->call("open",
-                      {{"engine", facts.driverName},
-                       {"executable", facts.executable},
-                       {"webDriver", WEBKIT_WEBDRIVER},
-                       {"url", address},
-                       {"probe", facts.probeInThePage ? Json() : Json(probeScript(stepped_))},
-                       {"webgl", options.webgl},
-                       {"cpusOnline", options.cpusOnline},
-                       {"screen", asJson(options.screen.value_or(desktopScreen))},
-                       {"folder", browserFolder},
-                       {"asRoot", geteuid() == 0}},
-                      startSeconds * patience());
+    Json request = driverFacts(row);
+    request.update({{"url", address},
+                    {"probe", row.probeInThePage ? Json() : Json(probeScript(stepped_))},
+                    {"webgl", options.webgl},
+                    {"cpusOnline", row.countsCpusOnline ? options.cpusOnline : 0},
+                    {"screen", asJson(options.screen.value_or(desktopScreen))},
+                    {"folder", browserFolder},
+                    {"asRoot", geteuid() == 0}});
+    const Json opened = driver_->call("open", request, startSeconds * patience());
     if (opened.is_null()) {
         failure_ = engine_.name() + " did not open " + address + ": " + driver_->lastError() +
                    "\n" + driver_->log();
         return false;
     }
+    // The browser the run drove, as it says itself, must be the one its row names.
     version_ = opened.value("version", std::string());
+    if (version_.rfind(row.says, 0) != 0) {
+        failure_ = engine_.name() + "'s row names a browser that says \"" + std::string(row.says) +
+                   "...\", but the one driven says \"" + version_ + "\"";
+        return false;
+    }
+    testing::Test::RecordProperty("browser", version_);
     if (opened.value("pid", 0) > 0) driver_->alsoEnd(opened["pid"].get<pid_t>());
     // From a file address the page may say it cannot run: what it shows is then for the test.
     if (options.fromFileAddress) return true;
@@ -549,45 +533,24 @@ ExitStatus PageRun::waitForExit()
 
 std::string BrowserLauncher::name() const
 {
-    return factsOf(engine_).name;
+    return std::string(row_.name);
 }
 
 std::string BrowserLauncher::cannot(Need need) const
 {
-    switch (need) {
-    case Need::toolkitArguments:
-        return "a page has no command line";
-    case Need::failingStandardOutput:
-    case Need::blockingStandardOutput:
-        return "a page writes to its console, which neither fails nor blocks";
-    case Need::windowPosition:
-        return "the canvas has its place on the page, not on a screen";
-    case Need::resizing:
-        return "the canvas stays square, as large as the page lets it up to 400 x 400 CSS pixels";
-    }
-    return {};
+    std::string because = pageCannot(need);
+    noteAsked(row_.name, nameOf(need), because);
+    return because;
 }
 
-std::string BrowserLauncher::cannotOnPage(const std::string& need) const
+std::string BrowserLauncher::cannotOnPage(PageNeed need) const
 {
-    if (need == "touch") {
-        return engine_ == Engine::webkit
-                   ? "WebKitGTK's WebDriver hands a touch on as a mouse's (pointerType \"mouse\")"
-                   : "";
+    std::string because;
+    for (const PageInability& inability : row_.cannot) {
+        if (inability.need == need) because = inability.because;
     }
-    if (need == "density change") {
-        return engine_ == Engine::webkit ? "WebKitGTK's WebDriver cannot emulate another density"
-                                         : "";
-    }
-    if (need == "mobile") {
-        return engine_ == Engine::chromium ? "" : name() + " cannot emulate a phone's viewport";
-    }
-    if (need == "JavaScript heap") {
-        return engine_ == Engine::chromium
-                   ? ""
-                   : "only Chromium's protocol collects garbage and tells the heap's size";
-    }
-    return "no need called \"" + need + "\" is known";
+    noteAsked(row_.name, nameOf(need), because);
+    return because;
 }
 
 std::unique_ptr<ProgramRun> BrowserLauncher::start(const Options& /*options*/) const
@@ -600,27 +563,16 @@ std::unique_ptr<PageRun> BrowserLauncher::open(const PageOptions& options) const
     return std::make_unique<PageRun>(*this, options);
 }
 
-const BrowserLauncher& chromium()
-{
-    static const BrowserLauncher launcher(Engine::chromium);
-    return launcher;
-}
-
-const BrowserLauncher& firefox()
-{
-    static const BrowserLauncher launcher(Engine::firefox);
-    return launcher;
-}
-
-const BrowserLauncher& webkit()
-{
-    static const BrowserLauncher launcher(Engine::webkit);
-    return launcher;
-}
-
 std::vector<const BrowserLauncher*> browsers()
 {
-    return {&chromium(), &firefox(), &webkit()};
+    static const std::deque<BrowserLauncher> launchers = [] {
+        std::deque<BrowserLauncher> each;
+        for (const EngineRow& row : engines()) each.emplace_back(row);
+        return each;
+    }();
+    std::vector<const BrowserLauncher*> all;
+    for (const BrowserLauncher& launcher : launchers) all.push_back(&launcher);
+    return all;
 }
 
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info)

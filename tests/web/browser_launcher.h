@@ -11,6 +11,7 @@
 
 #include "harness/launcher.h"
 #include "harness/temporary_folder.h"
+#include "web/engines.h"
 #include "web/page_driver.h"
 #include "web/page_server.h"
 
@@ -130,33 +131,29 @@ private:
     std::string outputAtFirstSight_;
 };
 
-enum class Engine : std::uint8_t { chromium, firefox, webkit };
-
-// The page in one browser engine as one more way of running the program, for the shared
-// behaviour suites and the page's own.
+// The page in one browser engine, a row of the engine table, as one more way of running the
+// program, for the shared behaviour suites and the page's own.
 class BrowserLauncher : public Launcher {
 public:
-    explicit BrowserLauncher(Engine engine) : engine_(engine) {}
+    explicit BrowserLauncher(const EngineRow& row) : row_(row) {}
     std::string name() const override;
+    // What no page can do: the table's, for every engine alike.
     std::string cannot(Need need) const override;
     std::unique_ptr<ProgramRun> start(const Options& options) const override;
-    double slowness() const override;
+    double slowness() const override { return row_.slowness; }
 
     // Opens the page in this engine; what every new page test starts with.
     std::unique_ptr<PageRun> open(const PageOptions& options) const;
-    // Why this engine cannot do something a page test needs ("" if it can), for GTEST_SKIP:
-    // "touch", "density change", "mobile", "JavaScript heap".
-    std::string cannotOnPage(const std::string& need) const;
-    Engine engine() const { return engine_; }
+    // Why this engine cannot meet a page test's need, as its row says ("" if it can), for
+    // SKIP_UNLESS_ON_PAGE; every question is noted for the check of the run's skips.
+    std::string cannotOnPage(PageNeed need) const;
+    const EngineRow& row() const { return row_; }
 
 private:
-    Engine engine_;
+    const EngineRow& row_;
 };
 
-const BrowserLauncher& chromium();
-const BrowserLauncher& firefox();
-const BrowserLauncher& webkit();
-// Every engine this build tests; page tests are TEST_P over these:
+// A launcher for every row of the engine table; page tests are TEST_P over these:
 //   INSTANTIATE_TEST_SUITE_P(Browsers, PageLayout, testing::ValuesIn(browsers()), browserName);
 std::vector<const BrowserLauncher*> browsers();
 std::string browserName(const testing::TestParamInfo<const BrowserLauncher*>& info);

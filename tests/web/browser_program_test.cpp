@@ -3,11 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "program/suites.h"
 #include "web/browser_launcher.h"
 
 namespace {
 
-INSTANTIATE_SHARED_SUITES(Web, &chromium(), &firefox(), &webkit());
+// The shared suites take any launcher.
+std::vector<const Launcher*> everyEngine()
+{
+    const std::vector<const BrowserLauncher*> engines = browsers();
+    return {engines.begin(), engines.end()};
+}
+
+INSTANTIATE_SHARED_SUITES(Web, testing::ValuesIn(everyEngine()));
 
 }  // namespace

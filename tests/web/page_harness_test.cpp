@@ -163,7 +163,7 @@ TEST_P(PageHarness, OpensOnTheScreenItIsGivenAndChangesItsSize)
 
 TEST_P(PageHarness, ChangesTheDensity)
 {
-    SKIP_UNLESS_ON_PAGE(engine(), "density change");
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::densityChange);
     PageOptions options;
     options.screen = Screen{640, 480, 2.0, false};
     const auto page = openTiny(options);
@@ -175,7 +175,7 @@ TEST_P(PageHarness, ChangesTheDensity)
 
 TEST_P(PageHarness, OpensAsAPhone)
 {
-    SKIP_UNLESS_ON_PAGE(engine(), "mobile");
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::mobile);
     PageOptions options;
     options.screen = Screen{390, 844, 3.0, true};
     const auto page = openTiny(options);
@@ -187,7 +187,7 @@ TEST_P(PageHarness, OpensAsAPhone)
 
 TEST_P(PageHarness, TapsAnElement)
 {
-    SKIP_UNLESS_ON_PAGE(engine(), "touch");
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::touch);
     const auto page = openTiny();
     ASSERT_TRUE(page->started()) << page->failure();
     ASSERT_TRUE(page->tap("#target")) << page->lastError();

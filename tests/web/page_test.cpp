@@ -25,19 +25,6 @@
 
 namespace {
 
-tolerance::FrameLikeness fidelityOf(const BrowserLauncher& engine)
-{
-    switch (engine.engine()) {
-    case Engine::firefox:
-        return tolerance::firefoxFrames;
-    case Engine::webkit:
-        return tolerance::webkitFrames;
-    case Engine::chromium:
-        break;
-    }
-    return tolerance::chromiumFrames;
-}
-
 PageOptions stepped()
 {
     PageOptions options;
@@ -148,7 +135,7 @@ TEST_P(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
     const auto page = engine().open(stepped());
     ASSERT_TRUE(page->started()) << page->failure();
     ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(*page, native, counts, engine().name(),
-                                                          fidelityOf(engine())));
+                                                          engine().row().fidelity));
 }
 
 TEST_P(WebPage, TheWindowDrawsWithTheContextThePageSetUpWhileTheProgramLoaded)
@@ -216,7 +203,7 @@ TEST_P(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
 {
     const std::vector<int> counts{1, 45, 120};
     const NativeFrames native = recordNativeFrames(counts.back() + 2, 2);
-    SKIP_UNLESS_ON_PAGE(engine(), "density change");
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::densityChange);
     // On a screen of density 2 with room for the whole 400 x 400 CSS pixels.
     PageOptions options = stepped();
     options.screen = Screen{1280, 1024, 2.0, false};
@@ -232,7 +219,7 @@ TEST_P(WebPage, OnADenseScreenTheBufferHasTheScreensPixelsAndTheNativeFrame)
     EXPECT_EQ(canvas[3], 2 * facts::windowWidth) << "a drawing buffer of the screen's pixels";
     EXPECT_EQ(canvas[4], 2 * facts::windowHeight);
     ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(
-        *page, native, counts, engine().name() + "_at_scale_2", fidelityOf(engine())));
+        *page, native, counts, engine().name() + "_at_scale_2", engine().row().fidelity));
 }
 
 TEST_P(WebPage, TurnsOneDegreePerFrameTheBrowserShows)
@@ -339,7 +326,7 @@ TEST_P(WebPage, TheWasmHeapStaysFlatOverHundredsOfFrames)
 
 TEST_P(WebPage, TheJavaScriptHeapStaysFlatOverThousandsOfFrames)
 {
-    SKIP_UNLESS_ON_PAGE(engine(), "JavaScript heap");
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::javaScriptHeap);
     const auto page = engine().open(stepped());
     ASSERT_TRUE(page->started()) << page->failure();
     page->step(300);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "facts/program_facts.h"
@@ -152,25 +153,36 @@ void expectLaidOutFor(const Json& shown, const ScreenCase& c)
     }
 }
 
-class PageLayout : public PageTest {};
+// Every screen in every engine, a case each: a pair the engine cannot show is skipped, saying why.
+class PageOnEveryScreen
+    : public testing::TestWithParam<std::tuple<const BrowserLauncher*, ScreenCase>> {};
 
-TEST_P(PageLayout, EveryScreenShowsTheWholeCanvasTheTextsAndTheSwitches)
+TEST_P(PageOnEveryScreen, ShowsTheWholeCanvasTheTextsAndTheSwitches)
 {
-    for (const ScreenCase& c : screenCases) {
-        SCOPED_TRACE(c.name);
-        if (c.screen.mobile && !browser().cannotOnPage("mobile").empty()) continue;
-        if (c.screen.devicePixelRatio != 1.0 && !browser().cannotOnPage("density change").empty()) {
-            continue;
-        }
-        const std::unique_ptr<PageRun> page = open(c.screen);
-        ASSERT_TRUE(page->started()) << page->failure();
-        page->step(1);
-        const Json shown = page->evaluate(measureLayout);
-        ASSERT_TRUE(shown.is_object()) << page->lastError();
-        expectLaidOutFor(shown, c);
-        EXPECT_EQ(page->standardError(), "");
-    }
+    const BrowserLauncher& browser = *std::get<0>(GetParam());
+    const ScreenCase& c = std::get<1>(GetParam());
+    if (c.screen.mobile) SKIP_UNLESS_ON_PAGE(browser, PageNeed::mobile);
+    if (c.screen.devicePixelRatio != 1.0) SKIP_UNLESS_ON_PAGE(browser, PageNeed::densityChange);
+    PageOptions options;
+    options.steppedFrames = true;
+    options.screen = c.screen;
+    const std::unique_ptr<PageRun> page = browser.open(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(1);
+    const Json shown = page->evaluate(measureLayout);
+    ASSERT_TRUE(shown.is_object()) << page->lastError();
+    expectLaidOutFor(shown, c);
+    EXPECT_EQ(page->standardError(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Browsers, PageOnEveryScreen,
+    testing::Combine(testing::ValuesIn(browsers()), testing::ValuesIn(screenCases)),
+    [](const testing::TestParamInfo<PageOnEveryScreen::ParamType>& info) {
+        return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param)->name();
+    });
+
+class PageLayout : public PageTest {};
 
 // Waits until the page has laid itself out for this screen case: the buffer then follows.
 Json laidOutFor(PageRun& page, const ScreenCase& c)
@@ -191,7 +203,7 @@ Json laidOutFor(PageRun& page, const ScreenCase& c)
 TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
 {
     // A zoom or a move to another screen after load: only the density changes, not the CSS box.
-    SKIP_UNLESS_ON_PAGE(browser(), "density change");
+    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::densityChange);
     const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
     ASSERT_TRUE(page->started()) << page->failure();
     for (const double density : {2.0, 1.5, 3.0, 1.25, 1.0}) {
@@ -214,7 +226,7 @@ TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
 
 TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
 {
-    SKIP_UNLESS_ON_PAGE(browser(), "mobile");
+    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::mobile);
     // A window resized on a desktop, then a phone turned from portrait to landscape and back.
     const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
     ASSERT_TRUE(page->started()) << page->failure();
@@ -289,8 +301,8 @@ class PageSwitches : public PageTest {};
 
 TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
 {
-    SKIP_UNLESS_ON_PAGE(browser(), "touch");
-    SKIP_UNLESS_ON_PAGE(browser(), "mobile");
+    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::touch);
+    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::mobile);
     const Screen phone{360, 740, 2.0, true};
     const std::unique_ptr<PageRun> tapped = open(phone);
     const std::unique_ptr<PageRun> keyed = open(phone);

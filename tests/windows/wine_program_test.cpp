@@ -9,7 +9,7 @@
 namespace {
 
 // No guard of standard streams is built for Windows: what Wine makes of a failing stdout.
-INSTANTIATE_SHARED_SUITES(Windows, &wine());
+INSTANTIATE_SHARED_SUITES(Windows, testing::Values(&wine()));
 
 TEST(WineProgram, AltF4EndsItWithStatusZero)
 {

@@ -1,12 +1,14 @@
 // The web tests' hands in a browser: one page in one engine, driven on behalf of the C++ tests
-// (tests/web/page_run.cpp). Commands come in on descriptor 3 and replies go out on descriptor 4,
-// one JSON object a line: {"id": 7, "command": "evaluate", "expression": "1 + 1"} gets
-// {"id": 7, "ok": true, "value": 2}, or {"id": 7, "ok": false, "error": "..."}. Chromium and
-// Firefox are driven by puppeteer-core (puppeteer_engine.js), WebKitGTK over W3C WebDriver
-// (webdriver_engine.js). When the commands end, or a signal comes, the browser goes with it.
+// (tests/web/browser_launcher.cpp). Commands come in on descriptor 3 and replies go out on
+// descriptor 4, one JSON object a line: {"id": 7, "command": "evaluate", "expression": "1 + 1"}
+// gets {"id": 7, "ok": true, "value": 2}, or {"id": 7, "ok": false, "error": "..."}. The open
+// command brings the engine's row of the tests' engine table (tests/web/engines.cpp): the file
+// beside this one that speaks its protocol, and what it can do. When the commands end, or a
+// signal comes, the browser goes with it.
 'use strict';
 
 const fs = require('node:fs');
+const path = require('node:path');
 const readline = require('node:readline');
 
 const commandsIn = 3;
@@ -14,10 +16,11 @@ const repliesOut = 4;
 
 let engine = null;
 
-function engineFor(name) {
-  if (name === 'chromium' || name === 'firefox') return require('./puppeteer_engine.js').create(name);
-  if (name === 'webkit') return require('./webdriver_engine.js').create();
-  throw new Error(`no engine called ${name}`);
+function engineFor(row) {
+  if (path.basename(row.driver) !== row.driver || !row.driver.endsWith('_engine.js')) {
+    throw new Error(`no driver file called ${row.driver}`);
+  }
+  return require(path.join(__dirname, row.driver)).create(row);
 }
 
 function reply(message) {
@@ -31,7 +34,7 @@ async function run(request) {
   const {command} = request;
   if (command === 'open') {
     if (engine !== null) throw new Error('a page is open already');
-    engine = engineFor(request.engine);
+    engine = engineFor(request);
     return engine.open(request);
   }
   if (engine === null) throw new Error(`${command}: no page is open`);

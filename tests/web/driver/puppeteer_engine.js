@@ -74,10 +74,12 @@ function sourceOf(type) {
   return `console.${type === 'warn' ? 'warning' : type}`;
 }
 
-exports.create = (engineName) => {
-  // Firefox over WebDriver BiDi takes a viewport's size and density, not a phone's ways.
+// row: the engine's row of the tests' table: its protocol (devtools or bidi), the browser to
+// start (chrome or firefox) and what it can do.
+exports.create = (row) => {
+  const devtools = row.protocol === 'devtools';
   const viewportFor = (screen) => {
-    if (screen.mobile && engineName !== 'chromium') throw new Error('Firefox cannot emulate a phone');
+    if (screen.mobile && !row.can.mobile) throw new Error(`${row.engine} cannot emulate a phone`);
     return viewportOf(screen);
   };
   let browser = null;
@@ -85,13 +87,14 @@ exports.create = (engineName) => {
   let crashed = false;
   const messages = [];
 
-  // Chromium: the window onto the screen of the density asked for, which then gives the page its
-  // own; headless Chromium scales the bounds asked for by the density of the screen the window is
-  // on, so the window goes by way of the first screen, of density 1, to land where asked.
+  // Over DevTools: the window onto the screen of the density asked for, which then gives the page
+  // its own; headless Chromium scales the bounds asked for by the density of the screen the
+  // window is on, so the window goes by way of the first screen, of density 1, to land where
+  // asked.
   const screenSet = async (screen) => {
     const viewport = viewportFor(screen);
     const density = screenDensities.indexOf(screen.devicePixelRatio);
-    if (engineName === 'chromium' && density >= 0) {
+    if (devtools && density >= 0) {
       const session = await page.createCDPSession();
       const {windowId} = await session.send('Browser.getWindowForTarget');
       for (const left of [10, density * screenSide + 20]) {
@@ -105,15 +108,13 @@ exports.create = (engineName) => {
     return true;
   };
 
-  // puppeteer sets Firefox's screen orientation with every viewport, which Firefox ESR 140
-  // (Debian 12's point release) does not know: there the viewport goes alone, over BiDi.
+  // puppeteer sets the screen orientation with every viewport over BiDi, which Firefox ESR 140
+  // (Debian 12's point release) does not know: there the viewport goes alone.
   const setViewport = async (viewport) => {
     try {
       await page.setViewport(viewport);
     } catch (error) {
-      if (engineName !== 'firefox' || !String(error.message).includes('setScreenOrientationOverride')) {
-        throw error;
-      }
+      if (devtools || !String(error.message).includes('setScreenOrientationOverride')) throw error;
       await page.mainFrame().browsingContext.setViewport({
         viewport: {width: viewport.width, height: viewport.height},
         devicePixelRatio: viewport.deviceScaleFactor,
@@ -123,9 +124,7 @@ exports.create = (engineName) => {
 
   const open = async (options) => {
     const common = {
-      // Chromium draws WebGL with SwiftShader, Firefox with Mesa, whose workers sleep when idle.
-      executablePath: wrap(options.executable, options.folder,
-                           {cpusOnline: engineName === 'chromium' ? options.cpusOnline : 0}),
+      executablePath: wrap(options.executable, options.folder, {cpusOnline: options.cpusOnline}),
       headless: true,
       userDataDir: path.join(options.folder, 'profile'),
       // Set by screenSet below, as puppeteer's own would fail in Firefox ESR 140.
@@ -137,11 +136,13 @@ exports.create = (engineName) => {
       handleSIGHUP: false,
       dumpio: true,
     };
-    browser = engineName === 'chromium'
-      ? await puppeteer.launch({...common, browser: 'chrome', pipe: true,
-                                args: chromiumArguments(options)})
-      : await puppeteer.launch({...common, browser: 'firefox',
-                                extraPrefsFirefox: firefoxPreferences(options)});
+    const launching = {
+      chrome: {browser: 'chrome', pipe: true, args: chromiumArguments(options)},
+      firefox: {browser: 'firefox', extraPrefsFirefox: firefoxPreferences(options)},
+    }[row.browser];
+    if (!launching) throw new Error(`puppeteer starts no browser called ${row.browser}`);
+    browser = await puppeteer.launch({...common, ...launching,
+                                      protocol: devtools ? 'cdp' : 'webDriverBiDi'});
     browser.on('disconnected', () => { crashed = crashed || page !== null && !page.isClosed(); });
     // A tab of its own beside the first: Firefox keeps its last tab open when asked to close it.
     page = await browser.newPage();
@@ -166,8 +167,8 @@ exports.create = (engineName) => {
   const press = async ({key, text, shift, alt}) => {
     const held = [...(shift ? ['Shift'] : []), ...(alt ? ['Alt'] : [])];
     for (const modifier of held) await page.keyboard.down(modifier);
-    // puppeteer hands Firefox the keypad's Enter (WebDriver's U+E007); the main one is U+E006.
-    const pressed = engineName === 'firefox' && key === 'Enter' ? '\uE006' : key;
+    // puppeteer hands BiDi the keypad's Enter (WebDriver's U+E007); the main one is U+E006.
+    const pressed = !devtools && key === 'Enter' ? '\uE006' : key;
     await page.keyboard.press(pressed, text ? {text} : {});
     for (const modifier of held.reverse()) await page.keyboard.up(modifier);
     return true;
@@ -183,8 +184,8 @@ exports.create = (engineName) => {
   };
 
   const javaScriptHeap = async () => {
-    // Only Chromium tells the heap's size, after a collection the test asks for.
-    if (engineName !== 'chromium') return null;
+    // Only DevTools tells the heap's size, after a collection the test asks for.
+    if (!devtools) return null;
     const session = await page.createCDPSession();
     await session.send('HeapProfiler.collectGarbage');
     const heap = await session.send('Runtime.getHeapUsage');

@@ -47,7 +47,8 @@ function freePort() {
 
 const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-exports.create = () => {
+// row: the engine's row of the tests' table, with what it can do.
+exports.create = (row) => {
   let driver = null;  // WebKitWebDriver, leader of its own process group (MiniBrowser joins it)
   let port = 0;
   let session = null;
@@ -118,8 +119,10 @@ exports.create = () => {
   };
 
   const setScreen = async (screen) => {
-    if (screen.devicePixelRatio !== 1) throw new Error('WebKitGTK cannot emulate another density');
-    if (screen.mobile) throw new Error('WebKitGTK cannot emulate a phone');
+    if (screen.devicePixelRatio !== 1 && !row.can.densityChange) {
+      throw new Error(`${row.engine} cannot emulate another density`);
+    }
+    if (screen.mobile && !row.can.mobile) throw new Error(`${row.engine} cannot emulate a phone`);
     return fitViewport(screen.width, screen.height);
   };
 
@@ -152,9 +155,10 @@ exports.create = () => {
     }}});
     session = created.sessionId;
     await inSession('POST', '/url', {url: 'about:blank'});
-    if (!await setScreen(options.screen)) throw new Error('WebKitGTK cannot give the viewport that size');
+    if (!await setScreen(options.screen)) throw new Error(`${row.engine} cannot give the viewport that size`);
     await inSession('POST', '/url', {url: options.url});
-    return {version: `WebKitGTK ${created.capabilities.browserVersion}`, pid: driver.pid};
+    const {browserName, browserVersion} = created.capabilities;
+    return {version: `${browserName} ${browserVersion}`, pid: driver.pid};
   };
 
   const press = async ({key, shift, alt}) => {
