@@ -2,7 +2,9 @@
 // its figures beside the native program's, pair by pair: frames a second, the first frame, the
 // work of one frame, and a bare WebGL page's first frame beside the page's; then the WebGL calls
 // of a frame and the page's download, gzip-compressed.
-//   page_bench [--engine=chromium|firefox|webkit] [--native=FILE]
+//   page_bench [--engine=NAME] [--native=FILE]
+// NAME is an engine of the tests' table (web/engines.cpp), in any case; without it, every engine
+// in turn.
 // Firefox and WebKitGTK draw WebGL only with an X display: run it under one (scripts/bench does).
 // FILE holds frame_bench's figures for the program itself (frame_bench --figures=FILE).
 
@@ -42,16 +44,11 @@ PageOptions visitorsBrowser()
     return options;
 }
 
-// The engine --engine names (chromium, firefox, webkit: browsers(), in lower case), or none.
-const BrowserLauncher* engineNamed(const std::string& name)
+std::string lowerCase(std::string text)
 {
-    for (const BrowserLauncher* engine : browsers()) {
-        std::string known = engine->name();
-        std::transform(known.begin(), known.end(), known.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (known == name) return engine;
-    }
-    return nullptr;
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 double median(std::vector<double> values)
@@ -266,13 +263,8 @@ void printTable(const PageFigures& page, const std::map<std::string, double>& na
         page.barePage.again.size(), page.passes, page.callFrames);
 }
 
-int measure(const std::string& engineName, const std::string& nativeFile)
+int measure(const BrowserLauncher* engine, const std::string& nativeFile)
 {
-    const BrowserLauncher* engine = engineNamed(engineName);
-    if (engine == nullptr) {
-        std::fprintf(stderr, "page_bench: no engine %s\n", engineName.c_str());
-        return 2;
-    }
     PageFigures figures;
     figures.engine = engine->name();
     for (const char* name : pageFiles) {
@@ -300,7 +292,7 @@ int measure(const std::string& engineName, const std::string& nativeFile)
 
 int main(int argc, char** argv)
 {
-    std::string engine = "chromium";
+    std::string engine;
     std::string native;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -313,8 +305,22 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    std::vector<const BrowserLauncher*> measured;
+    for (const BrowserLauncher* launcher : browsers()) {
+        if (engine.empty() || lowerCase(launcher->name()) == lowerCase(engine)) {
+            measured.push_back(launcher);
+        }
+    }
+    if (measured.empty()) {
+        std::fprintf(stderr, "page_bench: no engine %s\n", engine.c_str());
+        return 2;
+    }
     try {
-        return measure(engine, native);
+        for (const BrowserLauncher* launcher : measured) {
+            const int status = measure(launcher, native);
+            if (status != 0) return status;
+        }
+        return 0;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "page_bench: %s\n", error.what());
         return 1;
