@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "harness/child_process.h"
 #include "harness/files.h"
 
 #if !defined(SOURCE_DIR) || !defined(GROFF)

@@ -17,6 +17,7 @@
 
 #include "harness/file_descriptor.h"
 #include "harness/files.h"
+#include "harness/processes.h"
 #include "harness/wait_until.h"
 
 // NOLINTNEXTLINE(readability-redundant-declaration): unistd.h declares it only for _GNU_SOURCE.
@@ -158,18 +159,10 @@ bool ChildProcess::isBlockedWritingTo(const std::string& file) const
 {
     namespace fs = std::filesystem;
     std::error_code error;
-    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
-        const std::string name = process.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        // "PID (COMMAND) STATE PPID PGRP ...", the command perhaps with spaces or parentheses.
-        const std::string stat = readFile(process.path() / "stat");
-        std::istringstream fields(stat.substr(stat.rfind(')') + 1));
-        std::string state;
-        long parent = 0;
-        long group = 0;
-        if (!(fields >> state >> parent >> group) || group != pid_) continue;
+    for (const RunningProcess& process : runningProcesses()) {
+        if (process.group != pid_) continue;
         for (const fs::directory_entry& thread :
-             fs::directory_iterator(process.path() / "task", error)) {
+             fs::directory_iterator(process.folder / "task", error)) {
             // "NUMBER ARG1 ..." while in a system call: a write that cannot return.
             std::istringstream call(readFile(thread.path() / "syscall"));
             long number = -1;
@@ -177,7 +170,7 @@ bool ChildProcess::isBlockedWritingTo(const std::string& file) const
             if (!(call >> number >> descriptor) || (number != SYS_write && number != SYS_writev)) {
                 continue;
             }
-            const fs::path fd = process.path() / "fd" /
+            const fs::path fd = process.folder / "fd" /
                                 std::to_string(std::strtol(descriptor.c_str(), nullptr, 16));
             if (fs::read_symlink(fd, error).string() == file) return true;
         }
@@ -260,4 +253,11 @@ ExitStatus forEachOutputLine(const Command& command,
     }
     if (!pending.empty()) line(pending);
     return child.waitForExit(60.0);
+}
+
+CommandResult runCommand(const std::string& command, double timeoutSeconds)
+{
+    Finished finished =
+        runToExit({{"sh", "-c", command}, {}}, timeoutSeconds, ErrorsGo::intoOutput);
+    return {finished.status, std::move(finished.standardOutput)};
 }

@@ -69,6 +69,15 @@ enum class ErrorsGo : std::uint8_t { apart, intoOutput };
 Finished runToExit(const Command& command, double timeoutSeconds,
                    ErrorsGo errors = ErrorsGo::apart);
 
+// What a shell command printed, standard output and standard error together, and how it ended.
+struct CommandResult {
+    ExitStatus status;
+    std::string output;
+};
+
+// Runs the command line with sh, as a child process of the harness like any other.
+CommandResult runCommand(const std::string& command, double timeoutSeconds = 600.0);
+
 // Runs the command, handing each line of its standard output to `line` as it comes; standard
 // error goes with the test's own.
 ExitStatus forEachOutputLine(const Command& command,

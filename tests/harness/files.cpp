@@ -3,15 +3,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "harness/child_process.h"
-
-CommandResult runCommand(const std::string& command, double timeoutSeconds)
-{
-    Finished finished =
-        runToExit({{"sh", "-c", command}, {}}, timeoutSeconds, ErrorsGo::intoOutput);
-    return {finished.status, std::move(finished.standardOutput)};
-}
-
 std::string shellQuoted(const std::filesystem::path& path)
 {
     std::string quoted = "'";

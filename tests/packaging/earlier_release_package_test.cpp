@@ -2,6 +2,7 @@
 // this release's packages, and the program it installs behaves as every launcher must.
 #include <gtest/gtest.h>
 
+#include "harness/child_process.h"
 #include "harness/files.h"
 #include "packaging/package_launcher.h"
 #include "program/suites.h"

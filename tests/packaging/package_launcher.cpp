@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "harness/child_process.h"
 #include "harness/files.h"
 #include "harness/temporary_folder.h"
 

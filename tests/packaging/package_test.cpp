@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "harness/child_process.h"
 #include "harness/files.h"
 #include "harness/temporary_folder.h"
 #include "packaging/package_launcher.h"

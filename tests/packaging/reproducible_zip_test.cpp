@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "harness/files.h"
 
 #if !defined(FIRST_ZIP) || !defined(SECOND_ZIP) || !defined(SOURCE_DIR)

@@ -1,5 +1,6 @@
 #include "web/page_cost.h"
 
+#include "harness/child_process.h"
 #include "harness/files.h"
 
 namespace {

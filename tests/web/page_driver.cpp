@@ -1,6 +1,5 @@
 #include "web/page_driver.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -178,26 +177,4 @@ std::string PageDriver::log() const
     return runFolder_.empty() ? std::string() : readFile(runFolder_ + "/driver.log");
 }
 
-std::vector<pid_t> processesNaming(const std::string& text)
-{
-    std::vector<pid_t> left;
-    if (text.empty()) return left;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return left;
-    while (const dirent* entry = readdir(proc)) {
-        const auto pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
-        if (pid <= 0) continue;
-        const std::string folder = "/proc/" + std::string(entry->d_name);
-        // A zombie has an empty command line and environment and holds nothing.
-        for (const char* part : {"/cmdline", "/environ"}) {
-            std::string held = readFile(folder + part);
-            std::replace(held.begin(), held.end(), '\0', ' ');
-            if (held.find(text) != std::string::npos) {
-                left.push_back(pid);
-                break;
-            }
-        }
-    }
-    closedir(proc);
-    return left;
-}
+

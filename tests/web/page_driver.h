@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "harness/child_process.h"
+#include "harness/processes.h"
 
 using Json = nlohmann::json;
-
-// Every process running whose command line or environment holds this text.
-std::vector<pid_t> processesNaming(const std::string& text);
 
 // The page driver (tests/web/driver/page_driver.js) run by Node as a child process of the test:
 // commands go in on its descriptor 3 and replies come back on 4, one JSON object a line. It

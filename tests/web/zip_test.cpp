@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "harness/child_process.h"
 #include "harness/files.h"
 #include "harness/temporary_folder.h"
 #include "web/browser_launcher.h"

@@ -15,6 +15,7 @@
 #include "harness/child_process.h"
 #include "harness/file_descriptor.h"
 #include "harness/files.h"
+#include "harness/processes.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "harness/x_run.h"
@@ -106,17 +107,14 @@ std::string copyPrefix(const fs::path& from, const fs::path& to)
 std::vector<std::string> processesOfPrefix(const std::string& prefix)
 {
     std::vector<std::string> found;
-    std::error_code error;
-    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
-        const std::string name = process.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string environment = readFile(process.path() / "environ");
+    for (const RunningProcess& process : runningProcesses()) {
+        const std::string& environment = process.environment;
         if (environment.find("WINEPREFIX=" + prefix + '\0') == std::string::npos) continue;
-        const std::string command = readFile(process.path() / "cmdline");
         // A zombie has no command line and holds nothing.
-        if (command.empty()) continue;
-        std::string line = name + ' ';
-        std::replace_copy(command.begin(), command.end(), std::back_inserter(line), '\0', ' ');
+        if (process.commandLine.empty()) continue;
+        std::string line = std::to_string(process.pid) + ' ';
+        std::replace_copy(process.commandLine.begin(), process.commandLine.end(),
+                          std::back_inserter(line), '\0', ' ');
         found.push_back(line);
     }
     return found;

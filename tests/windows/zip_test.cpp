@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "harness/files.h"
 #include "harness/temporary_folder.h"
 
