@@ -182,7 +182,7 @@ bool PageRun::open(const PageOptions& options)
     servedFolder_ = folder;
     std::string address = fileAddress(folder + "/index.html");
     if (!options.fromFileAddress) {
-        server_ = std::make_unique<PageServer>(folder, serveCommand);
+        server_ = std::make_unique<PageServer>(serveCommand, folder);
         if (!server_->ready()) {
             failure_ = server_->failure();
             return false;

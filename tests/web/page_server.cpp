@@ -35,20 +35,23 @@ bool answersOnLoopback(const std::string& address)
     return answered;
 }
 
-PageServer::PageServer(const std::string& folder, const std::string& serveCommand)
+PageServer::PageServer(const std::string& serveCommand, const std::string& folder,
+                       const std::string& port)
 {
-    servedBy_ = serveCommand + " 0 " + folder;
+    Command command{{serveCommand, port}, {}};
+    if (!folder.empty()) command.argv.push_back(folder);
+    servedBy_ = serveCommand + " " + port + (folder.empty() ? "" : " " + folder);
     if (logFolder_.path().empty()) {
         failure_ = "no temporary folder for the server's output";
         return;
     }
-    const std::string log = logFolder_.file("serve.log");
-    // Port 0: the command takes a free port and prints its address first.
+    const std::string log = logFolder_.file("output");
     {
         const FileDescriptor output(
             open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        command_ = std::make_unique<ChildProcess>(Command{{serveCommand, "0", folder}, {}},
-                                                  output.get(), output.get());
+        const FileDescriptor errors(open(logFolder_.file("errors").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        command_ = std::make_unique<ChildProcess>(command, output.get(), errors.get());
     }
     const std::regex printed(R"(^http://127\.0\.0\.1:([0-9]+)/\n)");
     std::smatch found;
@@ -58,12 +61,19 @@ PageServer::PageServer(const std::string& folder, const std::string& serveComman
             output = readFile(log);
             return std::regex_search(output, found, printed) || !command_->isRunning();
         },
-        startSeconds, 0.02);
+        startSeconds * machinePatience(), 0.02);
     if (found.empty()) {
-        failure_ = servedBy_ + " printed no address on 127.0.0.1 first: " + output;
+        failure_ = servedBy_ + " printed no address on 127.0.0.1 first: " + output +
+                   standardError();
         return;
     }
+    port_ = std::stoi(found[1].str());
     address_ = "http://127.0.0.1:" + found[1].str() + "/";
+}
+
+std::string PageServer::standardError() const
+{
+    return readFile(logFolder_.file("errors"));
 }
 
 PageServer::~PageServer()

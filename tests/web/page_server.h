@@ -9,12 +9,15 @@
 // Whether anything accepts a connection at this address (http://127.0.0.1:PORT/).
 bool answersOnLoopback(const std::string& address);
 
-// A page folder served on 127.0.0.1 at a free port by the project's serve command
-// (scripts/serve-web 0 FOLDER), for as long as the owner lives.
+// The project's serve command (scripts/serve-web PORT [FOLDER]) serving a page folder on
+// 127.0.0.1, its address read from the first line it prints, for as long as the owner lives:
+// the one way the tests start it.
 class PageServer {
 public:
-    // folder: what to serve; serveCommand: the project's scripts/serve-web.
-    PageServer(const std::string& folder, const std::string& serveCommand);
+    // serveCommand: the project's scripts/serve-web; folder: what to serve, "" for none (the
+    // command's own build/web); port: "0" for a free one.
+    PageServer(const std::string& serveCommand, const std::string& folder,
+               const std::string& port = "0");
     ~PageServer();
     PageServer(const PageServer&) = delete;
     PageServer& operator=(const PageServer&) = delete;
@@ -23,15 +26,20 @@ public:
 
     bool ready() const { return failure_.empty(); }
     const std::string& failure() const { return failure_; }
-    // The page's address, such as http://127.0.0.1:43127/ (ending in a slash).
+    // The page's address, such as http://127.0.0.1:43127/ (ending in a slash), and its port.
     const std::string& address() const { return address_; }
+    int port() const { return port_; }
     // Who serves it, and what: the command line.
     const std::string& servedBy() const { return servedBy_; }
+    // What the command wrote on its standard error so far.
+    std::string standardError() const;
+    ChildProcess& command() { return *command_; }
 
 private:
     TemporaryFolder logFolder_;
     std::unique_ptr<ChildProcess> command_;
     std::string address_;
+    int port_ = 0;
     std::string servedBy_;
     std::string failure_;
 };

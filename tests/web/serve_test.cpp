@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "harness/files.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
+#include "web/page_server.h"
 
 #if !defined(SERVE_COMMAND) || !defined(SOURCE_DIR)
 #error "SERVE_COMMAND and SOURCE_DIR must be given"
@@ -49,44 +49,6 @@ void writeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
-
-// The serve command started on a folder ("" for none: build/web), its output kept, ended with
-// the test.
-class Serving {
-public:
-    Serving(const std::string& folder, const std::string& port = "0")
-    {
-        const std::string log = logs_.file("output");
-        const FileDescriptor output(
-            open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        const std::string errorLog = logs_.file("errors");
-        const FileDescriptor errors(
-            open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        Command command{{SERVE_COMMAND, port}, {}};
-        if (!folder.empty()) command.argv.push_back(folder);
-        command_ = std::make_unique<ChildProcess>(command, output.get(), errors.get());
-        std::smatch found;
-        std::string printed;
-        waitUntil(
-            [&] {
-                printed = readFile(log);
-                return std::regex_search(printed, found,
-                                         std::regex(R"(^http://127\.0\.0\.1:([0-9]+)/\n)")) ||
-                       !command_->isRunning();
-            },
-            commandSeconds, 0.02);
-        if (!found.empty()) port_ = std::stoi(found[1].str());
-    }
-
-    int port() const { return port_; }
-    ChildProcess& command() { return *command_; }
-    std::string standardError() const { return readFile(logs_.file("errors")); }
-
-private:
-    TemporaryFolder logs_;
-    std::unique_ptr<ChildProcess> command_;
-    int port_ = 0;
-};
 
 // A connection to this IPv4 address and port, or -1 with errno set.
 int connectTo(const char* address, int port)
@@ -154,7 +116,7 @@ protected:
 
 TEST_F(ServeCommand, AnswersAt127001AndNowhereElse)
 {
-    Serving serving(folder.path());
+    PageServer serving(SERVE_COMMAND, folder.path());
     ASSERT_GT(serving.port(), 0) << "no address printed first; it said: "
                                  << serving.standardError();
     const Reply page = get(serving.port(), "/");
@@ -170,7 +132,7 @@ TEST_F(ServeCommand, AnswersAt127001AndNowhereElse)
 
 TEST_F(ServeCommand, ServesEachFileWithItsType)
 {
-    Serving serving(folder.path());
+    PageServer serving(SERVE_COMMAND, folder.path());
     ASSERT_GT(serving.port(), 0) << serving.standardError();
     const std::vector<std::pair<std::string, std::string>> types = {
         {"index.html", "text/html; charset=utf-8"},
@@ -197,7 +159,7 @@ TEST_F(ServeCommand, StopsWithStatusZeroOnSigtermAndCtrlC)
 {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(strsignal(signal));
-        Serving serving(folder.path());
+        PageServer serving(SERVE_COMMAND, folder.path());
         ASSERT_GT(serving.port(), 0) << serving.standardError();
         ASSERT_EQ(get(serving.port(), "/").statusLine, "HTTP/1.0 200 OK");
         // Ctrl-C signals the terminal's whole foreground group, the command's own group here.
@@ -258,7 +220,7 @@ TEST(ServeCommandAlone, ServesBuildWebWithoutAFolder)
 {
     const std::string page = std::string(SOURCE_DIR) + "/build/web/index.html";
     if (readFile(page).empty()) GTEST_SKIP() << "no " << page << ": scripts/package-web makes it";
-    Serving serving("", "0");
+    PageServer serving(SERVE_COMMAND, "");
     ASSERT_GT(serving.port(), 0) << serving.standardError();
     EXPECT_EQ(get(serving.port(), "/index.html").body, readFile(page));
 }
