@@ -13,6 +13,7 @@
 #include "facts/program_facts.h"
 #include "harness/child_process.h"
 #include "harness/files.h"
+#include "harness/licences.h"
 #include "harness/temporary_folder.h"
 #include "web/browser_launcher.h"
 
@@ -99,23 +100,8 @@ TEST(WebZip, TextsHaveUnixLineEndsAndTheReadmeSaysHowToHostIt)
           std::string("skelvane.wasm")}) {
         EXPECT_NE(readme.find(said), std::string::npos) << "the README should say " << said;
     }
-    std::size_t licences = 0;
-    for (const auto& entry : fs::directory_iterator(zip.folder())) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("LICENSE", 0) != 0) continue;
-        ++licences;
-        EXPECT_NE(readme.find("\n  " + name + " "), std::string::npos)
-            << "the README's list should name " << name;
-    }
-    EXPECT_GE(licences, 4u);
+    expectReadmeNamesEveryLicence(zip.folder(), 4);
 }
-
-// Where a part's terms are met: the zip's file holding its notice and a phrase of that notice,
-// or no file for a tool that reads the JavaScript but puts none of its own into it.
-struct Terms {
-    std::string licenceFile;
-    std::string phrase;
-};
 
 const Terms skelvane = {"LICENSE.txt", "Copyright (c) 2026 Skelvane developers"};
 const Terms emscripten = {"LICENSE-emscripten.txt", "The Emscripten Authors"};
@@ -128,36 +114,6 @@ const Terms compilerRt = {"LICENSE-compiler-rt.txt", "Apache-2.0 with LLVM excep
 const Terms dlmalloc = {"LICENSE-dlmalloc.txt", "written by Doug Lea"};
 const Terms libcxx = {"LICENSE-libc++.txt", "Apache-2.0 with LLVM exception"};
 const Terms libcxxabi = {"LICENSE-libc++abi.txt", "Apache-2.0 with LLVM exception"};
-
-bool oneOf(const std::string& name, const std::set<std::string>& names)
-{
-    return names.count(name) > 0;
-}
-
-// One object file the link took: an archive's member, or an object given whole.
-struct LinkedPart {
-    std::string archive;  // file name of the archive, or of the object itself
-    std::string member;   // empty for an object given whole
-};
-
-// wasm-ld's map: a line for each input section, "address offset size [out] path(member):(name)".
-std::set<std::pair<std::string, std::string>> linkedParts()
-{
-    const std::string map = readFile(WEB_LINK_MAP);
-    EXPECT_FALSE(map.empty()) << "no link map at " WEB_LINK_MAP;
-    std::set<std::pair<std::string, std::string>> parts;
-    std::istringstream lines(map);
-    const std::regex inputSection(
-        R"(^\s*[-0-9a-f]+\s+[0-9a-f]+\s+[0-9a-f]+\s+(.*/)?([^/(]+?)(\(([^)]+)\))?:\(.*)");
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch match;
-        // <internal>: what the linker makes itself, such as the call of the constructors.
-        if (std::regex_match(line, match, inputSection) && match.str(2).front() != '<') {
-            parts.insert({match[2], match[4]});
-        }
-    }
-    return parts;
-}
 
 // The terms of each part of the wasm, as the Debian copyright files of emscripten and freeglut
 // give them; false for a part nobody has read the terms of.
@@ -225,29 +181,11 @@ TEST(WebLicences, EveryPartLinkedIntoTheWasmHasItsNoticeInTheZip)
 {
     const Unpacked zip;
     ASSERT_EQ(zip.failure(), "");
-    const auto parts = linkedParts();
+    const std::string map = readFile(WEB_LINK_MAP);
+    ASSERT_FALSE(map.empty()) << "no link map at " WEB_LINK_MAP;
+    const std::vector<LinkedPart> parts = partsOfWasmLinkMap(map);
     ASSERT_GT(parts.size(), 10u) << "the map names no archive member";
-    std::set<std::string> unread;
-    for (const auto& [archive, member] : parts) {
-        std::string name = archive;
-        name.append("(").append(member).append(")");
-        std::vector<Terms> terms;
-        if (!termsOf({archive, member}, terms)) {
-            unread.insert(name);
-            continue;
-        }
-        for (const Terms& met : terms) {
-            const std::string text = readFile(zip.folder() / met.licenceFile);
-            EXPECT_NE(text.find(met.phrase), std::string::npos)
-                << name << " needs \"" << met.phrase << "\" in " << met.licenceFile;
-        }
-    }
-    std::string list;
-    for (const std::string& name : unread) list += "\n  " + name;
-    EXPECT_TRUE(unread.empty())
-        << "linked into skelvane.wasm, but whose terms nobody has read (look them up in "
-           "/usr/share/doc/<package>/copyright and give the zip their notice):"
-        << list;
+    expectNoticesFor(parts, termsOf, zip.folder(), "skelvane.wasm");
 }
 
 // The terms of a file emcc's JavaScript compiler read: emscripten's src/ as its headers say
@@ -301,40 +239,14 @@ TEST(WebLicences, EveryJavaScriptFileTheLinkReadHasItsNoticeInTheZip)
     ASSERT_GT(files.size(), 10u) << "no JavaScript file read, in " WEB_LINK_READS;
     EXPECT_EQ(files.count(std::string(SOURCE_DIR) + "/web/skelvane_mends.js"), 1u)
         << "the mends were read";
-    std::set<std::string> unread;
-    for (const std::string& file : files) {
-        std::vector<Terms> terms;
-        if (!termsOfScript(file, terms)) {
-            unread.insert(file);
-            continue;
-        }
-        for (const Terms& met : terms) {
-            const std::string text = readFile(zip.folder() / met.licenceFile);
-            EXPECT_NE(text.find(met.phrase), std::string::npos)
-                << file << " needs \"" << met.phrase << "\" in " << met.licenceFile;
-        }
-    }
-    std::string list;
-    for (const std::string& name : unread) list += "\n  " + name;
-    EXPECT_TRUE(unread.empty()) << "read by emcc for skelvane.js, but whose terms nobody has read:"
-                                << list;
-}
-
-// Debian's copyright file in its format: the first paragraph of that licence with a text, each
-// line indented by one space, " ." a blank line.
-std::string licenceText(const std::string& copyright, const std::string& licence)
-{
-    const std::string heading = "\nLicense: " + licence + "\n";
-    for (std::size_t at = copyright.find(heading); at != std::string::npos;
-         at = copyright.find(heading, at + 1)) {
-        std::string text;
-        std::istringstream lines(copyright.substr(at + heading.size()));
-        for (std::string line; std::getline(lines, line) && !line.empty() && line[0] == ' ';) {
-            text += (line == " ." ? "" : line.substr(1)) + "\n";
-        }
-        if (!text.empty()) return text;
-    }
-    return "";
+    std::vector<LinkedPart> scripts;
+    for (const std::string& file : files) scripts.push_back({file, ""});
+    expectNoticesFor(
+        scripts,
+        [](const LinkedPart& script, std::vector<Terms>& terms) {
+            return termsOfScript(script.archive, terms);
+        },
+        zip.folder(), "what emcc read for skelvane.js");
 }
 
 TEST(WebLicences, NoticesAreTheirSourcesWordForWord)
@@ -349,9 +261,9 @@ TEST(WebLicences, NoticesAreTheirSourcesWordForWord)
         std::string from;
     };
     const std::vector<Source> sources = {
-        {"LICENSE-emscripten.txt", licenceText(copyright, "Expat"), "Debian's Expat"},
-        {"LICENSE-emscripten.txt", licenceText(copyright, "NCSA~Mozilla"), "Debian's NCSA"},
-        {"LICENSE-gl-matrix.txt", licenceText(copyright, "Zlib"), "Debian's Zlib"},
+        {"LICENSE-emscripten.txt", debianLicenceText(copyright, "Expat", "\n"), "Debian's Expat"},
+        {"LICENSE-emscripten.txt", debianLicenceText(copyright, "NCSA~Mozilla", "\n"), "Debian's NCSA"},
+        {"LICENSE-gl-matrix.txt", debianLicenceText(copyright, "Zlib", "\n"), "Debian's Zlib"},
         {"LICENSE-musl.txt", readFile(fs::path(EMSCRIPTEN_ROOT) / "system/lib/libc/musl/COPYRIGHT"),
          "musl's COPYRIGHT"},
         {"LICENSE-freeglut.txt", readFile(fs::path(FREEGLUT_SOURCE) / "COPYING"),
