@@ -127,6 +127,23 @@ Json driverFacts(const EngineRow& row)
 
 }  // namespace
 
+void expectTheRunEndsEveryProcess(std::unique_ptr<PageRun> page, Ending ending)
+{
+    ASSERT_TRUE(page->started()) << page->failure();
+    const std::string folder = page->runFolder();
+    const std::string address = page->server().address();
+    EXPECT_GE(page->processesLeft().size(), 2u) << "the driver and its browser at least";
+    EXPECT_TRUE(page->isRunning());
+    if (ending == Ending::closedFirst) {
+        EXPECT_EQ(page->close(), ExitStatus::exitedWith(0));
+        EXPECT_FALSE(page->isRunning());
+    }
+    page.reset();
+    // Every process of the run, WebKit's MiniBrowser and web processes too, names its folder.
+    EXPECT_EQ(processesNaming(folder), std::vector<pid_t>{}) << "a process outlived its run";
+    EXPECT_FALSE(answersOnLoopback(address)) << address << " still answers";
+}
+
 std::string pageFolder()
 {
     // A scratch build of the page can be tested without configuring the tests again.

@@ -163,6 +163,23 @@ inline void PrintTo(const BrowserLauncher* launcher, std::ostream* out)
     *out << launcher->name();
 }
 
+// What every page suite is: a TEST_P over the engines, each case reading its own.
+class PageSuite : public testing::TestWithParam<const BrowserLauncher*> {
+protected:
+    static const BrowserLauncher& engine() { return *GetParam(); }
+    // The page opened in this engine, stepped (frames only as the test asks for them) by default.
+    static std::unique_ptr<PageRun> openPage(PageOptions options = stepped())
+    {
+        return engine().open(options);
+    }
+    static PageOptions stepped()
+    {
+        PageOptions options;
+        options.steppedFrames = true;
+        return options;
+    }
+};
+
 // Skips the test, with the engine's reason, when the engine cannot meet a page test's need.
 #define SKIP_UNLESS_ON_PAGE(launcher, need)                                       \
     do {                                                                          \
@@ -172,3 +189,10 @@ inline void PrintTo(const BrowserLauncher* launcher, std::ostream* out)
 
 // The page's folder: SKELVANE_WEB_PAGE_DIR from the environment, or the one configured.
 std::string pageFolder();
+
+// How a run is ended: its tab closed first, or the run simply let go, as a failing test does.
+enum class Ending : std::uint8_t { closedFirst, letGo };
+
+// Ends the page's run as told and expects nothing of it left: no process naming its folder (the
+// driver, the browser, its helpers), and no server answering at its address.
+void expectTheRunEndsEveryProcess(std::unique_ptr<PageRun> page, Ending ending);

@@ -52,15 +52,13 @@ constexpr const char* tinyPage = R"(<!DOCTYPE html>
 </body></html>
 )";
 
-class PageHarness : public testing::TestWithParam<const BrowserLauncher*> {
+class PageHarness : public PageSuite {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder_.path().empty());
         std::ofstream(folder_.file("index.html"), std::ios::binary) << tinyPage;
     }
-    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): GetParam is per test.
-    const BrowserLauncher& engine() const { return *GetParam(); }
     std::unique_ptr<PageRun> openTiny(PageOptions options = {}) const
     {
         options.steppedFrames = true;
@@ -206,22 +204,12 @@ TEST_P(PageHarness, WithoutWebGLTheContextIsRefused)
     EXPECT_EQ(page->evaluate("document.body.innerText.trim()"), "No WebGL here");
 }
 
-TEST_P(PageHarness, ClosesAndEndsEveryProcessItStarted)
+TEST_P(PageHarness, EndsEveryProcessItStartedClosedOrNot)
 {
-    std::string folder;
-    std::string address;
-    {
-        const auto page = openTiny();
-        ASSERT_TRUE(page->started()) << page->failure();
-        folder = page->runFolder();
-        address = page->server().address();
-        EXPECT_GE(page->processesLeft().size(), 2u) << "the driver and its browser at least";
-        EXPECT_TRUE(page->isRunning());
-        EXPECT_EQ(page->close(), ExitStatus::exitedWith(0));
-        EXPECT_FALSE(page->isRunning());
+    for (const Ending ending : {Ending::closedFirst, Ending::letGo}) {
+        SCOPED_TRACE(ending == Ending::closedFirst ? "closed first" : "let go");
+        ASSERT_NO_FATAL_FAILURE(expectTheRunEndsEveryProcess(openTiny(), ending));
     }
-    EXPECT_EQ(processesNaming(folder), std::vector<pid_t>{}) << "a process outlived its run";
-    EXPECT_FALSE(answersOnLoopback(address)) << address << " still answers";
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageHarness, testing::ValuesIn(browsers()), browserName);

@@ -25,13 +25,6 @@
 
 namespace {
 
-PageOptions stepped()
-{
-    PageOptions options;
-    options.steppedFrames = true;
-    return options;
-}
-
 // Holds the page's frames at these counts against the Linux build's frames of the same count; a
 // fatal failure ends it, so callers wrap it in ASSERT_NO_FATAL_FAILURE.
 void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
@@ -55,15 +48,11 @@ void expectFramesLikeTheNativeOnes(PageRun& page, const NativeFrames& native,
 }
 
 // The page's own suite, run in each engine.
-class WebPage : public testing::TestWithParam<const BrowserLauncher*> {
-protected:
-    // NOLINTNEXTLINE(readability-convert-member-functions-to-static): GetParam is per test.
-    const BrowserLauncher& engine() const { return *GetParam(); }
-};
+class WebPage : public PageSuite {};
 
 TEST_P(WebPage, ShowsTheTitleTheTextsAndTheCanvasAsTheWindowWould)
 {
-    const auto page = engine().open(stepped());
+    const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     EXPECT_EQ(page->title(), facts::windowTitle);
     // Every title the page has had since its first byte: no other one showed while it loaded.
@@ -117,7 +106,7 @@ TEST_P(WebPage, AnUntitledPageTakesTheProgramsWindowTitle)
 
 TEST_P(WebPage, SaysNothingButTheTextsAndWhatEmscriptenSays)
 {
-    const auto page = engine().open(stepped());
+    const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     page->step(120);
     for (const char key : {'a', 'd', 'c', 'x', 'A', 'D', 'C'}) page->typeCharacter(key);
@@ -132,7 +121,7 @@ TEST_P(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
 {
     const std::vector<int> counts{1, 2, 30, 91, 200};
     const NativeFrames native = recordNativeFrames(counts.back() + 2);
-    const auto page = engine().open(stepped());
+    const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     ASSERT_NO_FATAL_FAILURE(expectFramesLikeTheNativeOnes(*page, native, counts, engine().name(),
                                                           engine().row().fidelity));
@@ -140,7 +129,7 @@ TEST_P(WebPage, FramesAreTheLinuxBuildsFramesOfTheSameCount)
 
 TEST_P(WebPage, TheWindowDrawsWithTheContextThePageSetUpWhileTheProgramLoaded)
 {
-    const auto page = engine().open(stepped());
+    const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     const Json requests =
         page->evaluate("__skelvaneProbe.contextRequests.map(r => [r.type, r.attributes, r.given])");
@@ -180,7 +169,7 @@ TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
     // The sphere, the cube, and an icosahedron and two tori for each orbiter: a draw at least each.
     constexpr long leastDrawsAFrame = 2 + (3 * facts::orbiterCount);
     constexpr int frames = 20;
-    const auto page = engine().open(stepped());
+    const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     // Past the first frame, which also sets the emulation up.
     page->step(2);
@@ -247,8 +236,8 @@ TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
 {
     // One page takes a storm of keys between two frames, another only the switch keys that the
     // storm flips in the end; from then on both draw the same frames, trails and all.
-    const auto storm = engine().open(stepped());
-    const auto plain = engine().open(stepped());
+    const auto storm = openPage();
+    const auto plain = openPage();
     ASSERT_TRUE(storm->started()) << storm->failure();
     ASSERT_TRUE(plain->started()) << plain->failure();
     storm->step(40);
@@ -299,7 +288,7 @@ TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
 
 TEST_P(WebPage, TheWasmHeapStaysFlatOverHundredsOfFrames)
 {
-    const auto page = engine().open(stepped());
+    const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     // The wasm memory cannot grow in this build, so a leak there shows as the heap's top moving
     // up: a block too large for any free space left lands just after one taken before the frames,
@@ -327,7 +316,7 @@ TEST_P(WebPage, TheWasmHeapStaysFlatOverHundredsOfFrames)
 TEST_P(WebPage, TheJavaScriptHeapStaysFlatOverThousandsOfFrames)
 {
     SKIP_UNLESS_ON_PAGE(engine(), PageNeed::javaScriptHeap);
-    const auto page = engine().open(stepped());
+    const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     page->step(300);
     const std::optional<double> heapBefore = page->javaScriptHeap();
@@ -360,21 +349,8 @@ TEST_P(WebPage, WithoutWebGLThePageSaysSo)
 
 TEST_P(WebPage, LeavesNoBrowserOrServerRunning)
 {
-    std::string folder;
-    std::string address;
-    {
-        const auto page = engine().open(stepped());
-        ASSERT_TRUE(page->started()) << page->failure();
-        folder = page->runFolder();
-        address = page->server().address();
-        std::cout << "The page came from " << address << ", served by " << page->server().servedBy()
-                  << "\n";
-        ASSERT_FALSE(page->processesLeft().empty());
-    }
-    // Every process of the run, WebKit's MiniBrowser and web processes too, names its folder.
-    EXPECT_EQ(processesNaming(folder), std::vector<pid_t>{})
-        << "a browser process outlived its run";
-    EXPECT_FALSE(answersOnLoopback(address)) << address << " still answers";
+    // The program's own page, drawing, let go as a failing test lets it go.
+    ASSERT_NO_FATAL_FAILURE(expectTheRunEndsEveryProcess(openPage(), Ending::letGo));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, WebPage, testing::ValuesIn(browsers()), browserName);

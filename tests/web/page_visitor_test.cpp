@@ -33,16 +33,13 @@ std::string switchOf(char key)
     return std::string("button[data-key=\"") + key + "\"]";
 }
 
-class PageTest : public testing::TestWithParam<const BrowserLauncher*> {
+class PageTest : public PageSuite {
 protected:
-    static const BrowserLauncher& browser() { return *GetParam(); }
-
-    static std::unique_ptr<PageRun> open(std::optional<Screen> screen, bool stepped = true)
+    static std::unique_ptr<PageRun> open(std::optional<Screen> screen)
     {
-        PageOptions options;
-        options.steppedFrames = stepped;
+        PageOptions options = stepped();
         options.screen = screen;
-        return browser().open(options);
+        return openPage(options);
     }
 };
 
@@ -203,7 +200,7 @@ Json laidOutFor(PageRun& page, const ScreenCase& c)
 TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
 {
     // A zoom or a move to another screen after load: only the density changes, not the CSS box.
-    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::densityChange);
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::densityChange);
     const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
     ASSERT_TRUE(page->started()) << page->failure();
     for (const double density : {2.0, 1.5, 3.0, 1.25, 1.0}) {
@@ -226,7 +223,7 @@ TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
 
 TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
 {
-    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::mobile);
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::mobile);
     // A window resized on a desktop, then a phone turned from portrait to landscape and back.
     const std::unique_ptr<PageRun> page = open(Screen{1280, 1024, 1.0, false});
     ASSERT_TRUE(page->started()) << page->failure();
@@ -301,8 +298,8 @@ class PageSwitches : public PageTest {};
 
 TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
 {
-    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::touch);
-    SKIP_UNLESS_ON_PAGE(browser(), PageNeed::mobile);
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::touch);
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::mobile);
     const Screen phone{360, 740, 2.0, true};
     const std::unique_ptr<PageRun> tapped = open(phone);
     const std::unique_ptr<PageRun> keyed = open(phone);
@@ -403,7 +400,7 @@ TEST_P(PageFromAFile, SaysHowToServeItsFolder)
 {
     PageOptions options;
     options.fromFileAddress = true;
-    const std::unique_ptr<PageRun> page = browser().open(options);
+    const std::unique_ptr<PageRun> page = engine().open(options);
     ASSERT_TRUE(page->started()) << page->failure();
     // It either runs, or says in words how to open it.
     const Json shown = page->evaluate(

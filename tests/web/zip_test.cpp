@@ -279,7 +279,7 @@ TEST(WebLicences, NoticesAreTheirSourcesWordForWord)
     }
 }
 
-class WebZipServed : public testing::TestWithParam<const BrowserLauncher*> {};
+class WebZipServed : public PageSuite {};
 
 TEST_P(WebZipServed, TheUnpackedFolderDrawsAndPrintsTheTextsAndServesItsNotices)
 {
@@ -288,7 +288,7 @@ TEST_P(WebZipServed, TheUnpackedFolderDrawsAndPrintsTheTextsAndServesItsNotices)
     PageOptions options;
     options.steppedFrames = true;
     options.folder = zip.folder().string();
-    const std::unique_ptr<PageRun> page = GetParam()->open(options);
+    const std::unique_ptr<PageRun> page = openPage(options);
     ASSERT_TRUE(page->started()) << page->failure();
     EXPECT_NE(page->server().servedBy().find(page->servedFolder()), std::string::npos)
         << page->server().servedBy();
