@@ -25,9 +25,9 @@ public:
     NativeRecording(NativeRecording&&) = delete;
     NativeRecording& operator=(NativeRecording&&) = delete;
 
-    const std::string& failure() const { return failure_; }
-    int count() const { return failure_.empty() ? count_ : 0; }
-    Frame frame(int number) const;  // the n-th, from 1
+    [[nodiscard]] const std::string& failure() const { return failure_; }
+    [[nodiscard]] int count() const { return failure_.empty() ? count_ : 0; }
+    [[nodiscard]] Frame frame(int number) const;  // the n-th, from 1
 
 private:
     TemporaryFolder folder_;

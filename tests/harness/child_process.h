@@ -38,8 +38,8 @@ public:
     ChildProcess(ChildProcess&&) = delete;
     ChildProcess& operator=(ChildProcess&&) = delete;
 
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
+    [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     // Whether it is still running; once it has ended, its status is kept.
     bool isRunning();
     ExitStatus status();
@@ -47,7 +47,7 @@ public:
     // Whether any thread of any process of its group is blocked in a write to this file, named
     // as /proc names an open file ("pipe:[1234]"): the program itself, or under Wine the exe that
     // its wrapper started.
-    bool isBlockedWritingTo(const std::string& file) const;
+    [[nodiscard]] bool isBlockedWritingTo(const std::string& file) const;
     // Kills whatever is left of the group and reaps it.
     void end();
 

@@ -12,7 +12,7 @@ struct ExitStatus {
     static constexpr ExitStatus exitedWith(int code) { return {How::exited, code}; }
     static constexpr ExitStatus killedBy(int signal) { return {How::killed, signal}; }
 
-    bool ended() const { return how != How::stillRunning; }
+    [[nodiscard]] bool ended() const { return how != How::stillRunning; }
     bool operator==(const ExitStatus& other) const
     {
         return how == other.how && (how == How::stillRunning || value == other.value);

@@ -11,7 +11,7 @@ struct Pixel {
     {
         return red == other.red && green == other.green && blue == other.blue;
     }
-    bool isBlack() const { return red == 0 && green == 0 && blue == 0; }
+    [[nodiscard]] bool isBlack() const { return red == 0 && green == 0 && blue == 0; }
 };
 
 std::ostream& operator<<(std::ostream& out, const Pixel& pixel);
@@ -25,13 +25,13 @@ public:
     // Rows from the top, width times height of them; any other count makes the empty frame.
     Frame(int width, int height, std::vector<Pixel> pixels);
 
-    int width() const { return width_; }
-    int height() const { return height_; }
-    bool empty() const { return pixels_.empty(); }
-    const std::vector<Pixel>& pixels() const { return pixels_; }
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+    [[nodiscard]] bool empty() const { return pixels_.empty(); }
+    [[nodiscard]] const std::vector<Pixel>& pixels() const { return pixels_; }
     // From the top left; outside the frame it throws std::out_of_range, which fails the test.
-    Pixel at(int x, int y) const;
-    int countLit() const;
+    [[nodiscard]] Pixel at(int x, int y) const;
+    [[nodiscard]] int countLit() const;
 
 private:
     int width_ = 0;
@@ -43,10 +43,10 @@ private:
 // cannot be compared, nor can an empty one (nothing was captured): `mismatch` then names both
 // sizes, and the figures count every pixel as different.
 struct Likeness {
-    std::string mismatch;   // "a 400 x 400 frame against a 0 x 0 one", or empty
-    int differing = 0;      // pixels that differ in some channel
-    double identical = 0.0; // share of pixels equal in every channel
-    double farOff = 1.0;    // share of pixels off by more than farOffLevels in some channel
+    std::string mismatch;         // "a 400 x 400 frame against a 0 x 0 one", or empty
+    int differing = 0;            // pixels that differ in some channel
+    double identical = 0.0;       // share of pixels equal in every channel
+    double farOff = 1.0;          // share of pixels off by more than farOffLevels in some channel
     int largestDifference = 255;  // in any channel of any pixel
 };
 

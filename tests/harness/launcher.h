@@ -58,8 +58,8 @@ public:
     ProgramRun& operator=(ProgramRun&&) = delete;
 
     // Whether its window is on screen and has drawn a frame; if not, what happened instead.
-    virtual bool started() const = 0;
-    virtual std::string failure() const = 0;
+    [[nodiscard]] virtual bool started() const = 0;
+    [[nodiscard]] virtual std::string failure() const = 0;
     // For a run started with waitForWindow false: waits until started() (or it cannot be).
     virtual bool waitForWindow() = 0;
     // Whether a window of the program's exists yet, shown or not.
@@ -72,12 +72,12 @@ public:
     // Everything written to standard output (or the console) so far, and what it held when the
     // window first appeared; for a full pipe, reading makes room.
     virtual std::string standardOutput() = 0;
-    virtual std::string outputAtFirstSight() const = 0;
+    [[nodiscard]] virtual std::string outputAtFirstSight() const = 0;
     virtual std::string standardError() = 0;
 
     virtual std::string title() = 0;
     virtual Size size() = 0;  // of the area the program draws in
-    virtual Position positionAtFirstSight() const = 0;
+    [[nodiscard]] virtual Position positionAtFirstSight() const = 0;
 
     // Waits until the program has drawn `frames` new frames or the timeout passes; how many.
     [[nodiscard]] virtual int waitForNewFrames(int frames, double timeoutSeconds) = 0;
@@ -95,7 +95,7 @@ public:
     virtual ExitStatus waitForExit() = 0;
 
     // Its launcher's patience(): what the timeouts given to this run are multiplied by.
-    double patience() const { return patience_; }
+    [[nodiscard]] double patience() const { return patience_; }
 
 private:
     double patience_;
@@ -110,18 +110,21 @@ public:
     Launcher(Launcher&&) = delete;
     Launcher& operator=(Launcher&&) = delete;
 
-    virtual std::string name() const = 0;
-    virtual std::string cannot(Need need) const = 0;
-    virtual std::unique_ptr<ProgramRun> start(const Options& options) const = 0;
+    [[nodiscard]] virtual std::string name() const = 0;
+    [[nodiscard]] virtual std::string cannot(Need need) const = 0;
+    [[nodiscard]] virtual std::unique_ptr<ProgramRun> start(const Options& options) const = 0;
     // What the program writes, as this way of running it carries it to the test (CRLF line ends
     // from Windows' text mode, say).
-    virtual std::string asCarried(std::string_view written) const { return std::string(written); }
+    [[nodiscard]] virtual std::string asCarried(std::string_view written) const
+    {
+        return std::string(written);
+    }
 
     // How many times the built binary's time this way of running the program takes over anything
     // a test waits for (its window, a frame, a close): 1 for the built binary.
-    virtual double slowness() const { return 1.0; }
+    [[nodiscard]] virtual double slowness() const { return 1.0; }
     // What every wait for its runs is multiplied by: its slowness, times SKELVANE_TEST_PATIENCE.
-    double patience() const { return slowness() * machinePatience(); }
+    [[nodiscard]] double patience() const { return slowness() * machinePatience(); }
 };
 
 // Names each instantiation after its launcher, and shows the launcher by name in messages.
@@ -143,7 +146,7 @@ inline void PrintTo(const Launcher* launcher, std::ostream* out)
 class LauncherTest : public testing::TestWithParam<const Launcher*> {
 protected:
     // NOLINTNEXTLINE(readability-convert-member-functions-to-static): GetParam is per test.
-    const Launcher& launcher() const { return *GetParam(); }
+    [[nodiscard]] const Launcher& launcher() const { return *GetParam(); }
 };
 
 // One run started before each test and ended after it, however the test ends. A run that shows

@@ -13,21 +13,21 @@ class NativeLauncher : public Launcher {
 public:
     NativeLauncher(std::string name, std::string executable);
 
-    std::string name() const override { return name_; }
-    std::string cannot(Need /*need*/) const override { return {}; }
-    std::unique_ptr<ProgramRun> start(const Options& options) const override
+    [[nodiscard]] std::string name() const override { return name_; }
+    [[nodiscard]] std::string cannot(Need /*need*/) const override { return {}; }
+    [[nodiscard]] std::unique_ptr<ProgramRun> start(const Options& options) const override
     {
         return startX(options);
     }
 
     // The same run, with the X side in reach, and perhaps under a wrapper or with more
     // environment (NAME=value) of its own; the window's timeout in this binary's own seconds.
-    std::unique_ptr<XRun> startX(const Options& options,
-                                 const std::vector<std::string>& wrapper = {},
-                                 const std::vector<std::string>& environment = {},
-                                 double windowTimeoutSeconds = 15.0) const;
+    [[nodiscard]] std::unique_ptr<XRun> startX(const Options& options,
+                                               const std::vector<std::string>& wrapper = {},
+                                               const std::vector<std::string>& environment = {},
+                                               double windowTimeoutSeconds = 15.0) const;
 
-    const std::string& executable() const { return executable_; }
+    [[nodiscard]] const std::string& executable() const { return executable_; }
 
 private:
     std::string name_;

@@ -51,10 +51,10 @@ Bearing ringBearingOf(const Frame& frame, facts::Rgb colour);
 // even out; chaos mode must be off so the ring stays clear of it.
 struct Box {
     int left, right, top, bottom;
-    double width() const { return right - left + 1; }
-    double height() const { return bottom - top + 1; }
-    double centreX() const { return (left + right + 1) / 2.0; }
-    double centreY() const { return (top + bottom + 1) / 2.0; }
+    [[nodiscard]] double width() const { return right - left + 1; }
+    [[nodiscard]] double height() const { return bottom - top + 1; }
+    [[nodiscard]] double centreX() const { return (left + right + 1) / 2.0; }
+    [[nodiscard]] double centreY() const { return (top + bottom + 1) / 2.0; }
 };
 
 Box coreExtent(ProgramRun& run, int captures = 24);

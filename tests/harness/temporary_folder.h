@@ -14,9 +14,9 @@ public:
     TemporaryFolder& operator=(TemporaryFolder&&) = delete;
 
     // Empty if no folder could be made.
-    const std::string& path() const { return path_; }
+    [[nodiscard]] const std::string& path() const { return path_; }
     // The path of a file of this name in the folder.
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    [[nodiscard]] std::string file(const std::string& name) const { return path_ + "/" + name; }
 
 private:
     std::string path_;

@@ -33,35 +33,35 @@ public:
     XClient(XClient&&) = delete;
     XClient& operator=(XClient&&) = delete;
 
-    bool connected() const { return display_ != nullptr; }
-    Display* display() const { return display_; }
-    Window window() const { return window_; }
+    [[nodiscard]] bool connected() const { return display_ != nullptr; }
+    [[nodiscard]] Display* display() const { return display_; }
+    [[nodiscard]] Window window() const { return window_; }
 
     // Top-level windows, mapped or not, created on the display since the connection was opened.
-    std::vector<Window> newTopLevelWindows() const;
-    std::string nameOf(Window window) const;
-    bool isViewable(Window window) const;
-    Size sizeOf(Window window) const;
+    [[nodiscard]] std::vector<Window> newTopLevelWindows() const;
+    [[nodiscard]] std::string nameOf(Window window) const;
+    [[nodiscard]] bool isViewable(Window window) const;
+    [[nodiscard]] Size sizeOf(Window window) const;
 
     // Takes the window as the program's: frames drawn in it counted from now, and moved to the
     // screen's origin, as with no window manager the toolkit may leave it partly off screen; its
     // position before the move is kept. False if the server has no DAMAGE extension.
     bool adopt(Window window);
-    Position positionAtFirstSight() const { return positionAtFirstSight_; }
+    [[nodiscard]] Position positionAtFirstSight() const { return positionAtFirstSight_; }
 
     // How many times the program has drawn into its window since last asked (every buffer swap
     // puts a picture there, whether or not it differs from the last). Several swaps between two
     // questions may count as one: it is a lower bound.
-    int takeDrawnFrames() const;
-    Frame capture() const { return captureWindow(display_, window_); }
-    std::string title() const { return nameOf(window_); }
-    Size size() const;
+    [[nodiscard]] int takeDrawnFrames() const;
+    [[nodiscard]] Frame capture() const { return captureWindow(display_, window_); }
+    [[nodiscard]] std::string title() const { return nameOf(window_); }
+    [[nodiscard]] Size size() const;
 
     // Presses and lets go of the key, the modifiers held around it.
     void typeKeysym(unsigned long keysym, Modifiers held) const;
     void typeCharacter(char character) const;
     // Asks the X server for a new size and waits until the window has it.
-    bool resize(Size size) const;
+    [[nodiscard]] bool resize(Size size) const;
     // Sends WM_DELETE_WINDOW as a window manager does.
     void sendClose() const;
 

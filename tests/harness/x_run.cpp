@@ -164,7 +164,7 @@ bool XRun::waitForWindow()
         return false;
     }
     // A frame drawn after the move to the origin, which the X server then holds in full.
-    x_.takeDrawnFrames();
+    static_cast<void>(x_.takeDrawnFrames());
     if (!waitUntil([&] { return x_.takeDrawnFrames() > 0 || !process_.isRunning(); },
                    windowTimeoutSeconds_) ||
         !process_.isRunning()) {
@@ -218,7 +218,7 @@ std::string XRun::standardError()
 
 int XRun::waitForNewFrames(int frames, double timeoutSeconds)
 {
-    x_.takeDrawnFrames();  // those drawn before the call do not count
+    static_cast<void>(x_.takeDrawnFrames());  // those drawn before the call do not count
     int seen = 0;
     waitUntil(
         [&] {

@@ -43,17 +43,20 @@ public:
     XClient& x() { return x_; }
     ChildProcess& process() { return process_; }
 
-    bool started() const override { return x_.window() != 0; }
-    std::string failure() const override { return failure_; }
+    [[nodiscard]] bool started() const override { return x_.window() != 0; }
+    [[nodiscard]] std::string failure() const override { return failure_; }
     bool waitForWindow() override;
     bool anyWindowExists() override { return !x_.newTopLevelWindows().empty(); }
     bool waitUntilBlockedWritingOutput(double timeoutSeconds) override;
     std::string standardOutput() override;
-    std::string outputAtFirstSight() const override { return outputAtFirstSight_; }
+    [[nodiscard]] std::string outputAtFirstSight() const override { return outputAtFirstSight_; }
     std::string standardError() override;
     std::string title() override { return x_.title(); }
     Size size() override { return x_.size(); }
-    Position positionAtFirstSight() const override { return x_.positionAtFirstSight(); }
+    [[nodiscard]] Position positionAtFirstSight() const override
+    {
+        return x_.positionAtFirstSight();
+    }
     [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;
     Frame capture() override { return x_.capture(); }
     void typeCharacter(char character) override { x_.typeCharacter(character); }

@@ -20,9 +20,9 @@ public:
     XServer& operator=(XServer&&) = delete;
 
     // ":N" once it accepts clients; empty if it did not start, and failure() says why.
-    const std::string& display() const { return display_; }
-    const std::string& failure() const { return failure_; }
-    pid_t pid() const { return server_ ? server_->pid() : -1; }
+    [[nodiscard]] const std::string& display() const { return display_; }
+    [[nodiscard]] const std::string& failure() const { return failure_; }
+    [[nodiscard]] pid_t pid() const { return server_ ? server_->pid() : -1; }
 
 private:
     TemporaryFolder folder_;  // its log

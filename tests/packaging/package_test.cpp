@@ -82,7 +82,7 @@ bool complainsOf(const LintianVerdict& verdict, const std::string& tag)
 
 // Whether a file is gzip-compressed as `gzip -9n` leaves it: no name, no time stamp, best
 // compression.
-testing::AssertionResult compressedWithGzip9n(const fs::path& path)
+testing::AssertionResult compressedAsDebianWants(const fs::path& path)
 {
     const std::string bytes = readFile(path);
     if (bytes.size() < 10 || bytes.compare(0, 3, "\x1f\x8b\x08") != 0) {
@@ -118,7 +118,7 @@ class ScratchTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(folder_.path().empty()); }
 
-    fs::path unpack() const { return unpackPackage(scratch); }
+    [[nodiscard]] fs::path unpack() const { return unpackPackage(scratch); }
 
 private:
     TemporaryFolder folder_;
@@ -162,7 +162,7 @@ TEST_F(Package, ControlFieldsComeFromTheProjectAndTheLinkedLibraries)
 TEST_F(Package, ManualPageIsCompressedAndFormatsWithoutWarnings)
 {
     const fs::path page = unpack() / "share/man/man6/skelvane.6.gz";
-    EXPECT_TRUE(compressedWithGzip9n(page));
+    EXPECT_TRUE(compressedAsDebianWants(page));
     const CommandResult check =
         runCommand("gzip -dc " + shellQuoted(page) + " | groff -man -ww -z");
     EXPECT_EQ(check.status, ExitStatus::exitedWith(0));
@@ -218,7 +218,7 @@ TEST_F(Package, CopyrightFileGivesTheExpatLicenceOfLicenseInDebiansMachineReadab
 TEST_F(Package, ChangelogIsTheRepositorysCompressed)
 {
     const fs::path changelog = unpack() / "share/doc/skelvane/changelog.gz";
-    EXPECT_TRUE(compressedWithGzip9n(changelog));
+    EXPECT_TRUE(compressedAsDebianWants(changelog));
     EXPECT_EQ(gunzipped(changelog), readFile(fs::path(SOURCE_DIR) / "debian/changelog"));
 }
 

@@ -31,7 +31,7 @@ protected:
     }
     void TearDown() override { run.reset(); }
 
-    XClient& x() const { return run->x(); }
+    [[nodiscard]] XClient& x() const { return run->x(); }
 
     std::unique_ptr<XRun> run;
 };

@@ -61,9 +61,9 @@ public:
     TracedRun(TracedRun&&) = delete;
     TracedRun& operator=(TracedRun&&) = delete;
 
-    bool ready() const { return counts_ != nullptr; }
-    std::string tracePath() const { return folder_.file("skelvane.trace"); }
-    std::string countsPath() const { return folder_.file("handler-counts"); }
+    [[nodiscard]] bool ready() const { return counts_ != nullptr; }
+    [[nodiscard]] std::string tracePath() const { return folder_.file("skelvane.trace"); }
+    [[nodiscard]] std::string countsPath() const { return folder_.file("handler-counts"); }
 
     // The program runs at most this many frames, so that a run the test does not end stays small.
     void start(int frameLimit)
@@ -81,14 +81,15 @@ public:
             });
     }
 
-    long count(long HandlerCounts::*which) const
+    [[nodiscard]] long count(long HandlerCounts::*which) const
     {
         return __atomic_load_n(&(counts_->*which), __ATOMIC_ACQUIRE);
     }
 
     // Waits until a handler has run `atLeast` times in all, however slowly, as long as it keeps
     // running: false if the program ends or the handler stops for `stallSeconds`.
-    bool waitFor(long HandlerCounts::*which, long atLeast, double stallSeconds = 15.0) const
+    [[nodiscard]] bool waitFor(long HandlerCounts::*which, long atLeast,
+                               double stallSeconds = 15.0) const
     {
         for (long last = count(which); last < atLeast; last = count(which)) {
             const bool moved =

@@ -19,7 +19,7 @@ public:
     // Empty if the trace was whole and every handler run the modelled one.
     std::string finish();
 
-    const std::vector<Call>& startUp() const { return startUp_; }
+    [[nodiscard]] const std::vector<Call>& startUp() const { return startUp_; }
 
 private:
     struct Open {
@@ -27,9 +27,9 @@ private:
         bool handler;
     };
 
-    bool insideToolkit() const { return !stack_.empty() && !stack_.back().handler; }
+    [[nodiscard]] bool insideToolkit() const { return !stack_.empty() && !stack_.back().handler; }
     std::vector<Call>& current() { return stack_.empty() ? startUp_ : run_.calls; }
-    std::string path() const;
+    [[nodiscard]] std::string path() const;
     void take(const Marker& found);
 
     Model& model_;

@@ -120,8 +120,12 @@ Json driverFacts(const EngineRow& row)
                                        [need](const PageInability& i) { return i.need == need; });
         can[std::string(nameOf(need))] = able;
     }
-    return {{"engine", row.name},     {"driver", row.driver},       {"protocol", row.protocol},
-            {"browser", row.browser}, {"executable", row.executable}, {"webDriver", row.webDriver},
+    return {{"engine", row.name},
+            {"driver", row.driver},
+            {"protocol", row.protocol},
+            {"browser", row.browser},
+            {"executable", row.executable},
+            {"webDriver", row.webDriver},
             {"can", can}};
 }
 
@@ -365,7 +369,9 @@ int PageRun::frameCount()
 int PageRun::step(int frames)
 {
     const Json count = evaluate("__skelvaneProbe.step(" + std::to_string(frames) + ")");
-    return count.is_number() ? count.get<int>() : -1;
+    if (count.is_number()) return count.get<int>();
+    ADD_FAILURE() << "the page ran no " << frames << " frames: " << lastError_;
+    return -1;
 }
 
 int PageRun::waitForNewFrames(int frames, double timeoutSeconds)
@@ -588,6 +594,7 @@ std::vector<const BrowserLauncher*> browsers()
         return each;
     }();
     std::vector<const BrowserLauncher*> all;
+    all.reserve(launchers.size());
     for (const BrowserLauncher& launcher : launchers) all.push_back(&launcher);
     return all;
 }

@@ -56,20 +56,20 @@ public:
     PageRun(const BrowserLauncher& engine, const PageOptions& options);
     ~PageRun() override;
 
-    bool started() const override { return failure_.empty(); }
-    std::string failure() const override { return failure_; }
+    [[nodiscard]] bool started() const override { return failure_.empty(); }
+    [[nodiscard]] std::string failure() const override { return failure_; }
     bool waitForWindow() override { return started(); }
     bool anyWindowExists() override;
     bool waitUntilBlockedWritingOutput(double timeoutSeconds) override;
     // The console's log lines, each with the line end the program wrote.
     std::string standardOutput() override;
-    std::string outputAtFirstSight() const override { return outputAtFirstSight_; }
+    [[nodiscard]] std::string outputAtFirstSight() const override { return outputAtFirstSight_; }
     // The console's warnings and errors, every error the page raised and every failed load, a
     // line each.
     std::string standardError() override;
     std::string title() override;
     Size size() override;  // of the canvas's drawing buffer
-    Position positionAtFirstSight() const override { return {}; }
+    [[nodiscard]] Position positionAtFirstSight() const override { return {}; }
     [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;
     Frame capture() override { return captureWithCount().frame; }
     void typeCharacter(char character) override;
@@ -81,7 +81,8 @@ public:
     ExitStatus close() override;
     ExitStatus waitForExit() override;
 
-    // Runs this many animation frames (stepped pages only); the frames run since the start.
+    // Runs this many animation frames (stepped pages only); the frames run since the start. A page
+    // that cannot fails the test, and gives -1.
     int step(int frames);
     // Animation frames run since the start.
     int frameCount();
@@ -89,7 +90,7 @@ public:
     // The value of a JavaScript expression in the page (promises awaited), or null with
     // lastError() set if it raised or the browser failed.
     Json evaluate(const std::string& expression);
-    const std::string& lastError() const { return lastError_; }
+    [[nodiscard]] const std::string& lastError() const { return lastError_; }
     // Presses a key and lets it go, as a keyboard in the page's window would.
     void press(const std::string& key, const std::string& code, int keyCode,
                const std::string& text, Modifiers held);
@@ -100,22 +101,25 @@ public:
 
     // The JavaScript heap's bytes in use after a garbage collection, where the engine tells it.
     std::optional<double> javaScriptHeap();
-    const PageServer& server() const { return *server_; }
+    [[nodiscard]] const PageServer& server() const { return *server_; }
     // The folder the page comes from, served or as a file: the page's own, or for an engine that
     // needs the probe in the page, a copy of it in the run's folder.
-    const std::string& servedFolder() const { return servedFolder_; }
+    [[nodiscard]] const std::string& servedFolder() const { return servedFolder_; }
     // The browser's name and version, as it gives them.
-    const std::string& browserVersion() const { return version_; }
+    [[nodiscard]] const std::string& browserVersion() const { return version_; }
     // The run's own folder, named by every process of the run; those still running.
-    const std::string& runFolder() const { return folder_.path(); }
-    std::vector<pid_t> processesLeft() const { return processesNaming(folder_.path()); }
+    [[nodiscard]] const std::string& runFolder() const { return folder_.path(); }
+    [[nodiscard]] std::vector<pid_t> processesLeft() const
+    {
+        return processesNaming(folder_.path());
+    }
 
 private:
     bool open(const PageOptions& options);
     // A copy of the page's folder whose index.html runs the probe before its own scripts.
     std::string copyWithTheProbeFirst(const std::string& folder);
     // What the page answers true once the program runs in it.
-    std::string drawingNow() const;
+    [[nodiscard]] std::string drawingNow() const;
     std::vector<std::pair<std::string, std::string>> consoleMessages();
 
     const BrowserLauncher& engine_;
@@ -136,18 +140,18 @@ private:
 class BrowserLauncher : public Launcher {
 public:
     explicit BrowserLauncher(const EngineRow& row) : row_(row) {}
-    std::string name() const override;
+    [[nodiscard]] std::string name() const override;
     // What no page can do: the table's, for every engine alike.
-    std::string cannot(Need need) const override;
-    std::unique_ptr<ProgramRun> start(const Options& options) const override;
-    double slowness() const override { return row_.slowness; }
+    [[nodiscard]] std::string cannot(Need need) const override;
+    [[nodiscard]] std::unique_ptr<ProgramRun> start(const Options& options) const override;
+    [[nodiscard]] double slowness() const override { return row_.slowness; }
 
     // Opens the page in this engine; what every new page test starts with.
-    std::unique_ptr<PageRun> open(const PageOptions& options) const;
+    [[nodiscard]] std::unique_ptr<PageRun> open(const PageOptions& options) const;
     // Why this engine cannot meet a page test's need, as its row says ("" if it can), for
     // SKIP_UNLESS_ON_PAGE; every question is noted for the check of the run's skips.
-    std::string cannotOnPage(PageNeed need) const;
-    const EngineRow& row() const { return row_; }
+    [[nodiscard]] std::string cannotOnPage(PageNeed need) const;
+    [[nodiscard]] const EngineRow& row() const { return row_; }
 
 private:
     const EngineRow& row_;
@@ -168,7 +172,7 @@ class PageSuite : public testing::TestWithParam<const BrowserLauncher*> {
 protected:
     static const BrowserLauncher& engine() { return *GetParam(); }
     // The page opened in this engine, stepped (frames only as the test asks for them) by default.
-    static std::unique_ptr<PageRun> openPage(PageOptions options = stepped())
+    static std::unique_ptr<PageRun> openPage(const PageOptions& options = stepped())
     {
         return engine().open(options);
     }

@@ -11,9 +11,9 @@
 // WebGL calls the page made, by the name of the context's method, since the counting began.
 struct WebGLCalls {
     std::map<std::string, long> byName;
-    long total() const;
-    long of(const std::string& name) const;
-    long draws() const { return of("drawArrays") + of("drawElements"); }
+    [[nodiscard]] long total() const;
+    [[nodiscard]] long of(const std::string& name) const;
+    [[nodiscard]] long draws() const { return of("drawArrays") + of("drawElements"); }
 };
 
 // Puts a counter on every method of the page's WebGL context, its own and its prototype's (the

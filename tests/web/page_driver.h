@@ -29,14 +29,14 @@ public:
     PageDriver(PageDriver&&) = delete;
     PageDriver& operator=(PageDriver&&) = delete;
 
-    bool ready() const { return failure_.empty(); }
-    const std::string& failure() const { return failure_; }
+    [[nodiscard]] bool ready() const { return failure_.empty(); }
+    [[nodiscard]] const std::string& failure() const { return failure_; }
 
     // Sends a command with its arguments and waits for the reply; its value, or null with
     // lastError() set if the command failed, timed out or the driver went away.
     Json call(const std::string& command, Json arguments = Json::object(),
               double timeoutSeconds = 30.0);
-    const std::string& lastError() const { return lastError_; }
+    [[nodiscard]] const std::string& lastError() const { return lastError_; }
 
     // A process group the browser leads outside the driver's own, to end with the driver.
     void alsoEnd(pid_t group) { groups_.push_back(group); }
@@ -45,12 +45,12 @@ public:
     void close();
 
     // Every process of this run still running: the driver, its browser and their helpers.
-    std::vector<pid_t> processesLeft() const { return processesNaming(runFolder_); }
+    [[nodiscard]] std::vector<pid_t> processesLeft() const { return processesNaming(runFolder_); }
     // What the driver and its browser wrote on their standard output and error.
-    std::string log() const;
+    [[nodiscard]] std::string log() const;
 
 private:
-    bool send(const std::string& line) const;
+    [[nodiscard]] bool send(const std::string& line) const;
     bool receive(Json& message, double timeoutSeconds);
 
     std::string runFolder_;

@@ -59,7 +59,7 @@ protected:
         ASSERT_FALSE(folder_.path().empty());
         std::ofstream(folder_.file("index.html"), std::ios::binary) << tinyPage;
     }
-    std::unique_ptr<PageRun> openTiny(PageOptions options = {}) const
+    [[nodiscard]] std::unique_ptr<PageRun> openTiny(PageOptions options = {}) const
     {
         options.steppedFrames = true;
         options.folder = folder_.path();

@@ -24,15 +24,15 @@ public:
     PageServer(PageServer&&) = delete;
     PageServer& operator=(PageServer&&) = delete;
 
-    bool ready() const { return failure_.empty(); }
-    const std::string& failure() const { return failure_; }
+    [[nodiscard]] bool ready() const { return failure_.empty(); }
+    [[nodiscard]] const std::string& failure() const { return failure_; }
     // The page's address, such as http://127.0.0.1:43127/ (ending in a slash), and its port.
-    const std::string& address() const { return address_; }
-    int port() const { return port_; }
+    [[nodiscard]] const std::string& address() const { return address_; }
+    [[nodiscard]] int port() const { return port_; }
     // Who serves it, and what: the command line.
-    const std::string& servedBy() const { return servedBy_; }
+    [[nodiscard]] const std::string& servedBy() const { return servedBy_; }
     // What the command wrote on its standard error so far.
-    std::string standardError() const;
+    [[nodiscard]] std::string standardError() const;
     ChildProcess& command() { return *command_; }
 
 private:

@@ -16,7 +16,7 @@ namespace {
 // 37,989 with the switches and the layout, and emmalloc instead of dlmalloc.
 constexpr long mostGzippedBytes = 40000;
 
-TEST(WebPageFiles, AllThreeComeToAtMost40KBWithGzip)
+TEST(WebPageFiles, AllThreeKeepToTheDownloadBudgetWithGzip)
 {
     long total = 0;
     std::string each;

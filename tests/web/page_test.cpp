@@ -160,7 +160,7 @@ TEST_P(WebPage, TheWindowDrawsWithTheContextThePageSetUpWhileTheProgramLoaded)
     }
 }
 
-TEST_P(WebPage, AFrameTakesAtMost3500WebGLCalls)
+TEST_P(WebPage, AFrameKeepsToItsBudgetOfWebGLCalls)
 {
     // Measured: 22,283 calls a frame with one draw a strip (693 draws), 3,246 with each solid's
     // strips joined into one draw (each draw of the emulation costs some thirty calls), 1,898

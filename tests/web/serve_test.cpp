@@ -114,7 +114,7 @@ protected:
     TemporaryFolder folder;
 };
 
-TEST_F(ServeCommand, AnswersAt127001AndNowhereElse)
+TEST_F(ServeCommand, AnswersOnTheLoopbackAddressAndNowhereElse)
 {
     PageServer serving(SERVE_COMMAND, folder.path());
     ASSERT_GT(serving.port(), 0) << "no address printed first; it said: "

@@ -36,9 +36,9 @@ public:
             runCommand("unzip -q " + shellQuoted(WEB_ZIP) + " -d " + shellQuoted(where_.path()));
         failure_ = unzipped.status == ExitStatus::exitedWith(0) ? "" : unzipped.output;
     }
-    const std::string& failure() const { return failure_; }
-    fs::path top() const { return where_.path(); }
-    fs::path folder() const { return fs::path(where_.path()) / PACKAGE_FOLDER; }
+    [[nodiscard]] const std::string& failure() const { return failure_; }
+    [[nodiscard]] fs::path top() const { return where_.path(); }
+    [[nodiscard]] fs::path folder() const { return fs::path(where_.path()) / PACKAGE_FOLDER; }
 
 private:
     TemporaryFolder where_;
@@ -240,6 +240,7 @@ TEST(WebLicences, EveryJavaScriptFileTheLinkReadHasItsNoticeInTheZip)
     EXPECT_EQ(files.count(std::string(SOURCE_DIR) + "/web/skelvane_mends.js"), 1u)
         << "the mends were read";
     std::vector<LinkedPart> scripts;
+    scripts.reserve(files.size());
     for (const std::string& file : files) scripts.push_back({file, ""});
     expectNoticesFor(
         scripts,
@@ -262,7 +263,8 @@ TEST(WebLicences, NoticesAreTheirSourcesWordForWord)
     };
     const std::vector<Source> sources = {
         {"LICENSE-emscripten.txt", debianLicenceText(copyright, "Expat", "\n"), "Debian's Expat"},
-        {"LICENSE-emscripten.txt", debianLicenceText(copyright, "NCSA~Mozilla", "\n"), "Debian's NCSA"},
+        {"LICENSE-emscripten.txt", debianLicenceText(copyright, "NCSA~Mozilla", "\n"),
+         "Debian's NCSA"},
         {"LICENSE-gl-matrix.txt", debianLicenceText(copyright, "Zlib", "\n"), "Debian's Zlib"},
         {"LICENSE-musl.txt", readFile(fs::path(EMSCRIPTEN_ROOT) / "system/lib/libc/musl/COPYRIGHT"),
          "musl's COPYRIGHT"},

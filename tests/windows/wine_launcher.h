@@ -11,14 +11,14 @@
 // its own X display, where the harness drives it as it drives the Linux program.
 class WineLauncher : public Launcher {
 public:
-    std::string name() const override { return "wine"; }
-    std::string cannot(Need need) const override;
-    std::unique_ptr<ProgramRun> start(const Options& options) const override;
+    [[nodiscard]] std::string name() const override { return "wine"; }
+    [[nodiscard]] std::string cannot(Need need) const override;
+    [[nodiscard]] std::unique_ptr<ProgramRun> start(const Options& options) const override;
     // The C library's text mode on Windows writes CRLF line ends.
-    std::string asCarried(std::string_view written) const override;
+    [[nodiscard]] std::string asCarried(std::string_view written) const override;
     // Wine starts its own processes before the program, draws through one more layer, and takes
     // about two seconds over a close with no window manager.
-    double slowness() const override { return 3.0; }
+    [[nodiscard]] double slowness() const override { return 3.0; }
 };
 
 const WineLauncher& wine();
