@@ -8,7 +8,6 @@
 // Where the program's standard output goes for a run.
 enum class OutputTo : std::uint8_t {
     file,        // a file the test reads
-    pipe,        // a pipe the test reads
     fullPipe,    // a pipe already full when the program starts, so that its first write blocks
     closed,      // descriptor 1 closed, as `>&-` leaves it
     brokenPipe,  // a pipe whose reader is already gone

@@ -30,7 +30,6 @@ OutputEnds openOutput(OutputTo output, const std::string& folder)
         ends.reader = FileDescriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC));
         break;
     }
-    case OutputTo::pipe:
     case OutputTo::fullPipe:
         if (pipe2(fds.data(), O_CLOEXEC) != 0) break;
         ends.reader = FileDescriptor(fds[0]);

@@ -168,16 +168,17 @@ TEST_P(PageOnEveryScreen, ShowsTheWholeCanvasTheTextsAndTheSwitches)
     page->step(1);
     const Json shown = page->evaluate(measureLayout);
     ASSERT_TRUE(shown.is_object()) << page->lastError();
-    expectLaidOutFor(shown, c);
+    ASSERT_NO_FATAL_FAILURE(expectLaidOutFor(shown, c));
     EXPECT_EQ(page->standardError(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Browsers, PageOnEveryScreen,
-    testing::Combine(testing::ValuesIn(browsers()), testing::ValuesIn(screenCases)),
-    [](const testing::TestParamInfo<PageOnEveryScreen::ParamType>& info) {
-        return std::string(std::get<1>(info.param).name) + "_" + std::get<0>(info.param)->name();
-    });
+INSTANTIATE_TEST_SUITE_P(Browsers, PageOnEveryScreen,
+                         testing::Combine(testing::ValuesIn(browsers()),
+                                          testing::ValuesIn(screenCases)),
+                         [](const testing::TestParamInfo<PageOnEveryScreen::ParamType>& info) {
+                             return std::string(std::get<1>(info.param).name) + "_" +
+                                    std::get<0>(info.param)->name();
+                         });
 
 class PageLayout : public PageTest {};
 
@@ -207,7 +208,7 @@ TEST_P(PageLayout, TheBufferAndTheReshapeHandlerFollowEveryChangeOfDensity)
         SCOPED_TRACE("at " + std::to_string(density) + " dppx");
         const ScreenCase c{"", {1280, 1024, density, false}, 400, true};
         ASSERT_TRUE(page->setScreen(c.screen));
-        expectLaidOutFor(laidOutFor(*page, c), c);
+        ASSERT_NO_FATAL_FAILURE(expectLaidOutFor(laidOutFor(*page, c), c));
         // The next density would only wait as long again for what did not follow this one.
         if (HasFailure()) return;
         // Drawn whole at the new size: the core in the middle of the buffer, as the reshape
@@ -238,7 +239,7 @@ TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
     for (const ScreenCase& c : changes) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(page->setScreen(c.screen));
-        expectLaidOutFor(laidOutFor(*page, c), c);
+        ASSERT_NO_FATAL_FAILURE(expectLaidOutFor(laidOutFor(*page, c), c));
         if (HasFailure()) return;
     }
     EXPECT_EQ(page->standardError(), "");
@@ -307,18 +308,18 @@ TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
     ASSERT_TRUE(keyed->started()) << keyed->failure();
     tapped->step(30);
     keyed->step(30);
-    expectSwitchesShown(*tapped, {});
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, {}));
 
     // Colour clearing and chaos off: trails pile up and the ring lies flat.
     ASSERT_TRUE(tapped->tap(switchOf('a'))) << tapped->lastError();
     ASSERT_TRUE(tapped->tap(switchOf('c'))) << tapped->lastError();
     keyed->typeCharacter('a');
     keyed->typeCharacter('c');
-    expectSwitchesShown(*tapped, {false, true, false});
-    expectSwitchesShown(*keyed, {false, true, false});
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, {false, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {false, true, false}));
     EXPECT_EQ(activeElement(*tapped), "canvas") << "a tapped switch hands the keys back";
     const Frame before = tapped->capture();
-    expectTheSameFrames(*tapped, *keyed);
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed));
     EXPECT_GT(tapped->capture().countLit(), before.countLit() * 3 / 2) << "no trails";
 
     // Keys and taps mixed: what each switch shows follows both.
@@ -326,9 +327,9 @@ TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
     ASSERT_TRUE(tapped->tap(switchOf('a')));
     tapped->typeCharacter('D');
     ASSERT_TRUE(keyed->tap(switchOf('d')));
-    expectSwitchesShown(*tapped, {true, false, false});
-    expectSwitchesShown(*keyed, {true, false, false});
-    expectTheSameFrames(*tapped, *keyed);
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, {true, false, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {true, false, false}));
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed));
     EXPECT_EQ(tapped->standardError(), "");
     EXPECT_EQ(tapped->standardOutput(), facts::instructions);
 }
@@ -354,9 +355,9 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
 
     // Each press works its switch once, and stays on it; none reaches the program twice.
     switched->typeKey(Key::enter, {});
-    expectSwitchesShown(*switched, {true, true, false});
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {true, true, false}));
     switched->typeKey(Key::space, {});
-    expectSwitchesShown(*switched, {true, true, true});
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {true, true, true}));
     switched->typeKey(Key::space, {});
     EXPECT_EQ(activeElement(*switched), "button:c");
     switched->typeKey(Key::tab, {true, false});
@@ -367,9 +368,9 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
     keyed->typeCharacter('c');
     keyed->typeCharacter('a');
     keyed->typeCharacter('d');
-    expectSwitchesShown(*switched, {false, false, false});
-    expectSwitchesShown(*keyed, {false, false, false});
-    expectTheSameFrames(*switched, *keyed);
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {false, false, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {false, false, false}));
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*switched, *keyed));
     EXPECT_EQ(switched->standardError(), "");
 }
 
@@ -385,11 +386,11 @@ TEST_P(PageSwitches, TheSwitchesShowOnlyTheKeysTheProgramGets)
     page->evaluate(
         "document.querySelector('canvas').dispatchEvent(new KeyboardEvent('keydown',"
         " {key: 'd', code: 'KeyD', keyCode: 68, ctrlKey: true, bubbles: true, cancelable: true}))");
-    expectSwitchesShown(*page, {});
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {}));
     page->typeCharacter('A');
     page->typeCharacter('C');
     page->typeCharacter('c');
-    expectSwitchesShown(*page, {false, true, true});
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {false, true, true}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageSwitches, testing::ValuesIn(browsers()), browserName);

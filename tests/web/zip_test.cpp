@@ -111,9 +111,6 @@ const Terms sunMath = {"LICENSE-musl.txt",
                        "Permission to use, copy, modify, and distribute this software\n"
                        "is freely granted,\nprovided that this notice is preserved."};
 const Terms compilerRt = {"LICENSE-compiler-rt.txt", "Apache-2.0 with LLVM exception"};
-const Terms dlmalloc = {"LICENSE-dlmalloc.txt", "written by Doug Lea"};
-const Terms libcxx = {"LICENSE-libc++.txt", "Apache-2.0 with LLVM exception"};
-const Terms libcxxabi = {"LICENSE-libc++abi.txt", "Apache-2.0 with LLVM exception"};
 
 // The terms of each part of the wasm, as the Debian copyright files of emscripten and freeglut
 // give them; false for a part nobody has read the terms of.
@@ -161,16 +158,9 @@ bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
         }
     } else if (archive == "libcompiler_rt.a") {
         terms = {compilerRt};
-    } else if (archive == "libdlmalloc.a") {
-        // system/lib/sbrk.c is emscripten's (musl has one too).
-        terms = {source == "dlmalloc" ? dlmalloc : emscripten};
     } else if (oneOf(archive, {"libstubs.a", "libGL-emu.a", "libGL.a", "libhtml5.a", "libal.a",
                                "libnoexit.a", "libsockets.a", "libemmalloc.a"})) {
         terms = {emscripten};
-    } else if (archive.rfind("libc++abi", 0) == 0) {
-        terms = {libcxxabi};
-    } else if (archive.rfind("libc++", 0) == 0) {
-        terms = {libcxx};
     } else {
         return false;
     }
