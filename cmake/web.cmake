@@ -26,7 +26,18 @@ target_include_directories(skelvane_freeglut_geometry
   PRIVATE ${PROJECT_SOURCE_DIR}/web/freeglut_shim)
 set_target_properties(skelvane_freeglut_geometry PROPERTIES LINKER_LANGUAGE C)
 
+# The emscripten versions the page is built and tested with, Debian 12's and 13's: the mends in
+# web/skelvane_mends.js replace functions of their GL emulation and GLUT, and another version's
+# would have to be read against them first.
+set(skelvane_tried_emscripten 3.1.6 3.1.69)
+if(NOT EMSCRIPTEN_VERSION IN_LIST skelvane_tried_emscripten)
+  list(JOIN skelvane_tried_emscripten " and " tried)
+  message(FATAL_ERROR "emscripten ${EMSCRIPTEN_VERSION} has not been tried: the page is built and "
+    "tested with emscripten ${tried}, whose GL emulation and GLUT web/skelvane_mends.js mends")
+endif()
+
 set(skelvane_web_mends ${PROJECT_SOURCE_DIR}/web/skelvane_mends.js)
+set(skelvane_web_page_library ${PROJECT_SOURCE_DIR}/web/skelvane_page.js)
 # What a program linking emscripten's GLUT needs: the fixed-function emulation (its
 # renderer-skipping shortcuts off: they may skip state a frame needs) and the mends.
 add_library(skelvane_web_glut INTERFACE)
@@ -42,9 +53,17 @@ target_link_options(skelvane_web_glut INTERFACE
   # emscripten's small malloc: the program allocates next to nothing, and dlmalloc was 2 KB more
   # of the download with gzip.
   -sMALLOC=emmalloc
+  # What the page calls: the switches as the program holds them (web/page_switches.cpp), and
+  # malloc, whose fresh blocks the memory test watches.
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_skelvaneSwitchCount,_skelvaneSwitchKey,_skelvaneSwitchOn
   # Quoted inside SHELL: too, or a source path with a space would split in two.
-  "SHELL:--js-library \"${skelvane_web_mends}\"")
-set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS ${skelvane_web_mends})
+  "SHELL:--js-library \"${skelvane_web_mends}\""
+  "SHELL:--js-library \"${skelvane_web_page_library}\"")
+set_property(TARGET skelvane_web_glut APPEND PROPERTY INTERFACE_LINK_DEPENDS ${skelvane_web_mends}
+  ${skelvane_web_page_library})
+# The page reads the switches from the program's own table and record, once the program exists.
+cmake_language(DEFER CALL target_sources skelvane PRIVATE
+  ${PROJECT_SOURCE_DIR}/web/page_switches.cpp)
 
 # The closure compiler shrinks the page's JavaScript to less than half, gzip-compressed; emcc
 # runs it through web/closure/closure-compiler, which mends how emscripten 3.1.6 calls it.

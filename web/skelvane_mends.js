@@ -1,7 +1,8 @@
-// Linked into the web build with --js-library: where emscripten 3.1.6's legacy GL emulation and
-// its GLUT differ from OpenGL 1.1 and freeglut in ways this program shows, the desktop's
-// behaviour; where they cost the page more than they need, less. Each mend is in one place
-// below, under a line saying what it mends or saves.
+// Linked into the web build with --js-library: where emscripten's legacy GL emulation and its
+// GLUT differ from OpenGL 1.1 and freeglut in ways this program shows, the desktop's behaviour;
+// where they cost the page more than they need, less. Each mend is in one place below, under a
+// line saying what it mends or saves and in which of the emscripten versions the page is built
+// with (cmake/web.cmake names them) that fault is; every fault here is in all of them.
 
 var SkelvaneMends = {
   // The colour material switch and the one loop pass per animation frame, shared by the mends.
@@ -10,6 +11,18 @@ var SkelvaneMends = {
     loopRunning: false,
     framePending: false,
     redisplayPending: false,
+    lines: [null, [], []],
+
+    // A byte of standard output or error without the page's own writer: a line at a time.
+    writeLine: function(fd, byte) {
+      var line = SkelvaneMendState.lines[fd];
+      if (byte != 0 && byte != 10) {
+        line.push(byte);
+        return;
+      }
+      (fd == 1 ? out : err)(new TextDecoder().decode(new Uint8Array(line)));
+      line.length = 0;
+    },
   },
 
   // Runs once the emulation has put its own glEnable, glDisable, glIsEnabled in place, and
@@ -54,20 +67,25 @@ var SkelvaneMends = {
         if (capability != cap) return emulatedIsEnabled(capability);
         return state.colorMaterial ? 1 : 0;
       };
-      // glColor3f and the other glColor* call the emulation's glColor4f by this name.
-      var emulatedColor = _emscripten_glColor4f;
-      _glColor4f = _emscripten_glColor4f = function(red, green, blue, alpha) {
+      var emulatedColor = _glColor4f;
+      _glColor4f = function(red, green, blue, alpha) {
         emulatedColor(red, green, blue, alpha);
         if (state.colorMaterial) trackCurrentColor();
       };
+      // Where emscripten_glColor4f is a copy of glColor4f (as in 3.1.6), glColor3f and the other
+      // glColor* call the copy; where it is an alias (3.1.69), they call glColor4f itself.
+#if typeof LibraryManager.library['emscripten_glColor4f'] == 'function'
+      _emscripten_glColor4f = _glColor4f;
+#endif
     },
   },
 
   // Without the file system (-sFILESYSTEM=0, which saves a quarter of the page's JavaScript) the
   // program's standard output still goes byte by byte to the page's Module.stdout, as the file
   // system's terminal gave it; emscripten's stand-in wrote whole lines to the console only.
-  // Standard error goes to Module.stderr if the page has one, else a line at a time to the console.
-  fd_write__deps: ['$SYSCALLS'],
+  // Standard error goes to Module.stderr if the page has one, else a line at a time to the console
+  // (here, as emscripten's own line buffer is internal to it in 3.1.69, and not in SYSCALLS).
+  fd_write__deps: ['$SkelvaneMendState'],
   fd_write: function(fd, iov, iovcnt, pnum) {
     var write = fd == 1 ? Module['stdout'] : fd == 2 ? Module['stderr'] : null;
     if (!write && fd != 1 && fd != 2) return {{{ cDefine('EBADF') }}};
@@ -78,90 +96,12 @@ var SkelvaneMends = {
       iov += {{{ C_STRUCTS.iovec.__size__ }}};
       for (var j = 0; j < length; j++) {
         if (write) write(HEAPU8[start + j]);
-        else SYSCALLS.printChar(fd, HEAPU8[start + j]);
+        else SkelvaneMendState.writeLine(fd, HEAPU8[start + j]);
       }
       written += length;
     }
     {{{ makeSetValue('pnum', 0, 'written', 'i32') }}};
     return 0;
-  },
-
-  // On the web the standard streams are the page's and can never be closed, so the start-up's
-  // guard of them finds 0, 1 and 2 open and reopens none; there is no other descriptor and
-  // nothing to open (without the file system emscripten's own fcntl and open need one).
-  __syscall_fcntl64: function(fd, cmd, varargs) {
-    return fd >= 0 && fd <= 2 ? 0 : -{{{ cDefine('EBADF') }}};
-  },
-  __syscall_openat: function(dirfd, path, flags, varargs) {
-    return -{{{ cDefine('ENOENT') }}};
-  },
-
-  // glDrawElements from client-side arrays with client-side indices copies every vertex up to
-  // the highest index and leaves the arrays' pointers where the program set them: the
-  // emulation copied only as many vertices as there are indices, from the first, and left the
-  // pointers on its copy, so spheres and tori came out in fragments.
-  glDrawElements__deps: ['$GLEmulation', '$SkelvaneRuntimeMends'],
-  glDrawElements: function(mode, count, type, indices, start, end) {
-    if (GLImmediate.totalEnabledClientAttributes == 0 && mode <= 6 &&
-        GLctx.currentElementArrayBufferBinding) {
-      GLctx.drawElements(mode, count, type, indices);
-      return;
-    }
-    var clientVertices = !GLctx.currentArrayBufferBinding;
-    var clientIndices = !GLctx.currentElementArrayBufferBinding;
-    // glDrawRangeElements names the range; otherwise the indices do (only 16-bit ones are drawn).
-    var known = end !== undefined;
-    if (clientVertices && clientIndices && !known && count > 0) {
-      start = 0xFFFF;
-      end = 0;
-      for (var i = 0; i < count; i++) {
-        var index = HEAPU16[(indices >> 1) + i];
-        if (index < start) start = index;
-        if (index > end) end = index;
-      }
-      known = true;
-    }
-    var attributes = [];
-    for (var name = 0; name < GLImmediate.clientAttributes.length; name++) {
-      var attribute = GLImmediate.clientAttributes[name];
-      if (GLImmediate.enabledClientAttributes[name] && attribute) {
-        attributes.push([attribute, attribute.pointer]);
-      }
-    }
-    GLImmediate.modifiedClientAttributes = true;
-    GLImmediate.prepareClientAttributes(known ? end + 1 : count, false);
-    GLImmediate.mode = mode;
-    if (clientVertices) {
-      GLImmediate.firstVertex = known ? start : HEAP8.length;
-      GLImmediate.lastVertex = known ? end + 1 : 0;
-      GLImmediate.vertexData = HEAPF32.subarray(GLImmediate.vertexPointer >> 2,
-          known ? (GLImmediate.vertexPointer + (end + 1) * GLImmediate.stride) >> 2 : undefined);
-    }
-    GLImmediate.flush(count, 0, indices);
-    GLImmediate.mode = -1;
-    for (var j = 0; j < attributes.length; j++) attributes[j][0].pointer = attributes[j][1];
-    GLImmediate.modifiedClientAttributes = true;
-  },
-
-  // gluPerspective multiplies the current matrix by GLU's perspective matrix, which the
-  // emulation replaced instead.
-  gluPerspective__deps: ['$GLEmulation'],
-  gluPerspective: function(fovy, aspect, near, far) {
-    var radians = fovy / 2 * Math.PI / 180;
-    var depth = far - near;
-    var sine = Math.sin(radians);
-    if (depth == 0 || sine == 0 || aspect == 0) return;
-    var cotangent = Math.cos(radians) / sine;
-    var m = new Float32Array(16);
-    m[0] = cotangent / aspect;
-    m[5] = cotangent;
-    m[10] = -(far + near) / depth;
-    m[11] = -1;
-    m[14] = -2 * near * far / depth;
-    var current = GLImmediate.currentMatrix;
-    GLImmediate.matricesModified = true;
-    GLImmediate.matrixVersion[current] = (GLImmediate.matrixVersion[current] + 1) | 0;
-    GLImmediate.matrixLib.mat4.multiply(GLImmediate.matrix[current], m);
   },
 
   // gluLookAt puts the eye where it is asked, as GLU builds it: the emulation handed its

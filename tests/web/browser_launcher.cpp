@@ -41,7 +41,8 @@ std::string probeScript(bool stepped)
     return script;
 }
 
-// What emscripten's GL emulation says on the console, as a warning, each time a page starts it.
+// What emscripten's GL emulation says on the console each time a page starts it: a warning from
+// emscripten 3.1.6, an error from 3.1.69, whose standard error goes to console.error.
 constexpr std::array<std::string_view, 2> emscriptenSays{
     "WARNING: using emscripten GL emulation. This is a collection of limited workarounds, do not "
     "expect it to work.",
@@ -54,8 +55,11 @@ constexpr std::array<std::string_view, 2> emscriptenSays{
 // them on as the page's warnings).
 bool saidByTheTools(const std::string& source, const std::string& text)
 {
+    const bool emscriptenSaid =
+        std::find(emscriptenSays.begin(), emscriptenSays.end(), text) != emscriptenSays.end();
+    if (source == "console.error") return emscriptenSaid;
     if (source != "console.warning") return false;
-    return std::find(emscriptenSays.begin(), emscriptenSays.end(), text) != emscriptenSays.end() ||
+    return emscriptenSaid ||
            text.find("GL Driver Message (OpenGL, Performance") != std::string::npos;
 }
 

@@ -141,8 +141,9 @@ bool termsOf(const LinkedPart& part, std::vector<Terms>& terms)
     const std::string& archive = part.archive;
     const std::string source = part.member.substr(0, part.member.find('.'));
     // fg_joined_strips and fg_kept_arrays are Skelvane's stand-ins beside freeglut's geometry
-    // (web/freeglut_shim/).
-    if (archive == "main.cpp.o" || archive == "libskelvane_scene.a" ||
+    // (web/freeglut_shim/), page_switches what the page reads of the switches (web/).
+    if (archive == "main.cpp.o" || archive == "page_switches.cpp.o" ||
+        archive == "libskelvane_scene.a" ||
         (archive == "libskelvane_freeglut_geometry.a" &&
          (source == "fg_joined_strips" || source == "fg_kept_arrays"))) {
         terms = {skelvane};
