@@ -83,17 +83,31 @@ void expectNoticesFor(const std::vector<LinkedPart>& parts, const TermsOf& terms
 std::string debianLicenceText(const std::string& copyright, const std::string& licence,
                               const std::string& lineEnd)
 {
-    const std::string heading = "\nLicense: " + licence + "\n";
-    for (std::size_t at = copyright.find(heading); at != std::string::npos;
-         at = copyright.find(heading, at + 1)) {
-        std::string text;
-        std::istringstream lines(copyright.substr(at + heading.size()));
-        for (std::string line; std::getline(lines, line) && !line.empty() && line[0] == ' ';) {
+    // A paragraph of its own that holds the licence, else the first that covers files with it.
+    std::string standalone;
+    std::string ofFiles;
+    std::istringstream lines(copyright);
+    bool forFiles = false;
+    bool inText = false;
+    std::string text;
+    const auto endParagraph = [&] {
+        std::string& found = forFiles ? ofFiles : standalone;
+        if (found.empty()) found = text;
+        forFiles = inText = false;
+        text.clear();
+    };
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) {
+            endParagraph();
+        } else if (line[0] != ' ') {
+            forFiles = forFiles || line.rfind("Files:", 0) == 0;
+            inText = line == "License: " + licence;
+        } else if (inText) {
             text += (line == " ." ? "" : line.substr(1)) + lineEnd;
         }
-        if (!text.empty()) return text;
     }
-    return "";
+    endParagraph();
+    return standalone.empty() ? ofFiles : standalone;
 }
 
 void expectReadmeNamesEveryLicence(const fs::path& folder, std::size_t atLeast)

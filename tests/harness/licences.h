@@ -37,8 +37,9 @@ std::vector<LinkedPart> partsOfWasmLinkMap(const std::string& map);
 void expectNoticesFor(const std::vector<LinkedPart>& parts, const TermsOf& termsOf,
                       const std::filesystem::path& folder, const std::string& into);
 
-// The first text of that licence in a Debian copyright file (each line indented by one space,
-// " ." a blank line), its lines ended by lineEnd; empty if it has none.
+// That licence's text in a Debian copyright file (each line indented by one space, " ." a blank
+// line), its lines ended by lineEnd: the paragraph of its own that holds it, else the first that
+// covers files with it; empty if none has it.
 std::string debianLicenceText(const std::string& copyright, const std::string& licence,
                               const std::string& lineEnd);
 

@@ -45,10 +45,11 @@ void OutcomeRecorder::OnTestEnd(const testing::TestInfo& test)
     for (int i = 0; i < result.total_part_count(); ++i) {
         const testing::TestPartResult& part = result.GetTestPartResult(i);
         if (!part.skipped()) continue;
-        // GoogleTest's own word, then what the test said.
+        // GoogleTest's own word, then what the test said (GoogleTest 1.16 ends it with a line end).
         said = part.message();
         const std::string word = "Skipped\n";
         if (said.rfind(word, 0) == 0) said = said.substr(word.size());
+        said.erase(said.find_last_not_of(" \n") + 1);
     }
     const char* ended = result.Skipped() ? "skipped" : result.Failed() ? "failed" : "passed";
     std::string file = name;
