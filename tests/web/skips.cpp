@@ -51,7 +51,9 @@ void OutcomeRecorder::OnTestEnd(const testing::TestInfo& test)
         if (said.rfind(word, 0) == 0) said = said.substr(word.size());
         said.erase(said.find_last_not_of(" \n") + 1);
     }
-    const char* ended = result.Skipped() ? "skipped" : result.Failed() ? "failed" : "passed";
+    const char* ended = "passed";
+    if (result.Failed()) ended = "failed";
+    if (result.Skipped()) ended = "skipped";
     std::string file = name;
     for (char& c : file) {
         if (c == '/') c = '_';

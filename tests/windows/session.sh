@@ -4,6 +4,9 @@
 #   session.sh start            boots the prefix the test processes copy, and lets its wineserver go
 #   session.sh stop             fails if any process of that prefix is left
 set -euo pipefail
+# As for every Wine process of the tests (wine_launcher.cpp): the server folder under /tmp, and
+# Debian 13's Wine 10 aborts whenever TMPDIR is set.
+unset TMPDIR
 
 # The Wine processes that belong to this prefix, as "pid command" lines.
 wine_processes() {

@@ -43,11 +43,12 @@ std::string ownPrefix()
 }
 
 // For wine, and for wineserver should a run need ending. Wine finds its server's socket under
-// TMPDIR, so every process of the prefix needs the same one, not each run's own.
+// TMPDIR, so every process of the prefix needs the same one, not each run's own: none, for /tmp,
+// where each prefix has a server folder of its own. (Debian 13's Wine 10 aborts with "free():
+// invalid pointer" in every wine and wineserver whenever TMPDIR is set at all.)
 std::vector<std::string> wineEnvironment()
 {
-    const std::string folder = ownPrefixFolder() ? ownPrefixFolder()->path() : std::string();
-    return {"WINEPREFIX=" + ownPrefix(), "TMPDIR=" + folder, "WINEDEBUG=" WINE_DEBUG,
+    return {"WINEPREFIX=" + ownPrefix(), "TMPDIR", "WINEDEBUG=" WINE_DEBUG,
             "WINEDLLOVERRIDES=" WINE_DLL_OVERRIDES};
 }
 
