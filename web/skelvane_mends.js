@@ -11,6 +11,8 @@ var SkelvaneMends = {
     loopRunning: false,
     framePending: false,
     redisplayPending: false,
+    paused: false,
+    passesBeforePause: 0,
     lines: [null, [], []],
 
     // A byte of standard output or error without the page's own writer: a line at a time.
@@ -166,24 +168,18 @@ var SkelvaneMends = {
     },
   },
 
-  // The window takes its title (the page's), and keeps what was drawn after it is shown, as a
-  // desktop GL window does, so that clearing can be switched off: the emulation ignored the
-  // title and let WebGL clear colour and depth after every frame.
+  // The window takes its title (the page's): the emulation ignored it. Its context is the one the
+  // page asked for while the program downloaded (index.html), with what the window needs, among
+  // it a drawing buffer kept after it is shown, which the emulation's own attributes would not
+  // have kept (clearing could not be switched off); the canvas gives a later request that one.
   glutCreateWindow__deps: ['$GLUT', '$Browser', '$SkelvaneRuntimeMends', '$SkelvaneUniformCache'],
   glutCreateWindow: function(name) {
     document.title = UTF8ToString(name);
-    var contextAttributes = {
-      antialias: ((GLUT.initDisplayMode & 0x0080 /*GLUT_MULTISAMPLE*/) != 0),
-      depth: ((GLUT.initDisplayMode & 0x0010 /*GLUT_DEPTH*/) != 0),
-      stencil: ((GLUT.initDisplayMode & 0x0020 /*GLUT_STENCIL*/) != 0),
-      alpha: ((GLUT.initDisplayMode & 0x0008 /*GLUT_ALPHA*/) != 0),
-      preserveDrawingBuffer: true,
-    };
     // A browser with WebGL switched off may not define WebGLRenderingContext at all (WebKitGTK),
     // and the emulation's fix of Safari's contexts asks `instanceof` it, which then raises: such
     // a browser has no WebGL, and is told so as any other without it.
     Module.ctx = window['WebGLRenderingContext'] &&
-      Browser.createContext(Module['canvas'], true, true, contextAttributes);
+      Browser.createContext(Module['canvas'], true, true);
     if (Module.ctx) {
       SkelvaneUniformCache.install(Module.ctx);
       return 1;
@@ -269,11 +265,21 @@ var SkelvaneMends = {
   // One pass of the loop is one animation frame, as freeglut runs a pass: the pending redisplay,
   // then the idle handler, so the ring turns one degree per displayed frame; the emulation ran
   // the idle handler on a 4 ms timer, several times between two frames.
+  // The page holds the loop with Module.pauseLoop(paused, passesFirst): after as many more
+  // passes as it asks, none runs, neither the idle handler's step nor a redisplay, until it lets
+  // go (the page's own pause; the program knows nothing of it).
   $SkelvaneLoop__deps: ['$GLUT', '$SkelvaneMendState', '$callUserCallback'],
+  $SkelvaneLoop__postset: "Module['pauseLoop'] = SkelvaneLoop.hold;",
   $SkelvaneLoop: {
+    hold: function(paused, passesFirst) {
+      SkelvaneMendState.paused = paused;
+      SkelvaneMendState.passesBeforePause = passesFirst | 0;
+      SkelvaneLoop.schedule();
+    },
     schedule: function() {
       var state = SkelvaneMendState;
       if (!state.loopRunning || state.framePending) return;
+      if (state.paused && state.passesBeforePause == 0) return;
       if (!state.redisplayPending && !GLUT.idleFunc) return;
       state.framePending = true;
       requestAnimationFrame(SkelvaneLoop.pass);
@@ -288,6 +294,7 @@ var SkelvaneMends = {
         }
         if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       });
+      if (state.paused && state.passesBeforePause > 0) state.passesBeforePause--;
       SkelvaneLoop.schedule();
     },
   },

@@ -15,6 +15,20 @@ constexpr std::string_view windowTitle = "QMV612 - Skelvane";
 constexpr int windowWidth = 400;
 constexpr int windowHeight = 400;
 
+// What the window's buffers are: double-buffered RGB with a depth buffer, no alpha channel, no
+// stencil, no multisampling.
+struct DisplayMode {
+    bool doubleBuffered, depthBuffer, alpha, stencil, multisample;
+};
+constexpr DisplayMode displayMode{true, true, false, false, false};
+// GLUT's mode value for them: GLUT_RGB 0, GLUT_DOUBLE 2, GLUT_ALPHA 8, GLUT_DEPTH 16,
+// GLUT_STENCIL 32, GLUT_MULTISAMPLE 128.
+constexpr unsigned glutModeOf(DisplayMode mode)
+{
+    return (mode.doubleBuffered ? 2U : 0U) | (mode.alpha ? 8U : 0U) | (mode.depthBuffer ? 16U : 0U) |
+           (mode.stencil ? 32U : 0U) | (mode.multisample ? 128U : 0U);
+}
+
 // The four instruction texts, in order, as the program writes them, and all of them in one piece.
 constexpr std::array<std::string_view, 4> instructionTexts{
     "\n\nInstructions for QMV612 A3 Ostrel Animation:\n",

@@ -8,7 +8,7 @@ std::vector<Call> expectedStartUp(const std::string& executable, const std::stri
 {
     std::vector<Call> calls = {
         toolkit("glutInit", {2}, {}, {executable, argument}),
-        toolkit("glutInitDisplayMode", {0 + 2 + 16}),  // GLUT_RGB, GLUT_DOUBLE, GLUT_DEPTH
+        toolkit("glutInitDisplayMode", {facts::glutModeOf(facts::displayMode)}),
         toolkit("glutInitWindowSize", {facts::windowWidth, facts::windowHeight}),
         toolkit(std::string(marker::standardOutput), {}, {}, {std::string(facts::instructions)}),
         toolkit("glutCreateWindow", {}, {}, {std::string(facts::windowTitle)}),

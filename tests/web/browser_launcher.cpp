@@ -232,6 +232,7 @@ bool PageRun::open(const PageOptions& options)
     request.update({{"url", address},
                     {"probe", row.probeInThePage ? Json() : Json(probeScript(stepped_))},
                     {"webgl", options.webgl},
+                    {"reducedMotion", options.reducedMotion},
                     {"cpusOnline", row.countsCpusOnline ? options.cpusOnline : 0},
                     {"screen", asJson(options.screen.value_or(desktopScreen))},
                     {"folder", browserFolder},
@@ -483,6 +484,18 @@ std::optional<double> PageRun::javaScriptHeap()
         return std::nullopt;
     }
     return heap.get<double>();
+}
+
+Json PageRun::accessible(const std::string& selector, const std::string& role,
+                         const std::string& name)
+{
+    lastError_.clear();
+    if (driver_ == nullptr || !driver_->ready()) return nullptr;
+    const Json found =
+        driver_->call("accessible", {{"selector", selector}, {"role", role}, {"name", name}},
+                      evaluateSeconds * patience());
+    if (!found.is_object()) lastError_ = driver_->lastError();
+    return found;
 }
 
 void PageRun::typeCharacter(char character)

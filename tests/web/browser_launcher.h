@@ -35,6 +35,8 @@ struct PageOptions {
     bool webgl = true;             // false: a browser without WebGL
     // Opened from its file:// address instead of served: started() once it has loaded.
     bool fromFileAddress = false;
+    // The visitor's system asks for reduced motion (prefers-reduced-motion: reduce).
+    bool reducedMotion = false;
     // The CPUs Chromium sees online (where a mount namespace can be had), 0 for the machine's: a
     // test beside others has one core's share; the benchmark gives it those it may run on, as a
     // visitor's machine of that many cores would.
@@ -101,6 +103,10 @@ public:
 
     // The JavaScript heap's bytes in use after a garbage collection, where the engine tells it.
     std::optional<double> javaScriptHeap();
+    // Whether the element the selector finds is, in the browser's accessibility tree, the one of
+    // that role and name, as {"matches": bool, "states": {"pressed", "description",
+    // "keyShortcuts"} or null where the engine's driver tells no states}; null if it cannot say.
+    Json accessible(const std::string& selector, const std::string& role, const std::string& name);
     [[nodiscard]] const PageServer& server() const { return *server_; }
     // The folder the page comes from, served or as a file: the page's own, or for an engine that
     // needs the probe in the page, a copy of it in the run's folder.

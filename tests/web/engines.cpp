@@ -11,6 +11,12 @@ std::string_view nameOf(PageNeed need)
         return "mobile";
     case PageNeed::javaScriptHeap:
         return "javaScriptHeap";
+    case PageNeed::accessibleStates:
+        return "accessibleStates";
+    case PageNeed::reducedMotion:
+        return "reducedMotion";
+    case PageNeed::contextLoss:
+        return "contextLoss";
     }
     return "an unknown need";
 }
@@ -87,7 +93,9 @@ const std::vector<EngineRow>& engines()
          {0.90, 0.01},
          {{PageNeed::mobile, "Firefox cannot emulate a phone's viewport"},
           {PageNeed::javaScriptHeap,
-           "only Chromium's protocol collects garbage and tells the heap's size"}}},
+           "only Chromium's protocol collects garbage and tells the heap's size"},
+          {PageNeed::accessibleStates,
+           "WebDriver BiDi's accessibility locator finds by role and name, and tells no states"}}},
         {"WebKit",
          "webdriver_engine.js",
          "webdriver",
@@ -104,7 +112,9 @@ const std::vector<EngineRow>& engines()
           {PageNeed::densityChange, "WebKitGTK's WebDriver cannot emulate another density"},
           {PageNeed::mobile, "WebKit cannot emulate a phone's viewport"},
           {PageNeed::javaScriptHeap,
-           "only Chromium's protocol collects garbage and tells the heap's size"}}},
+           "only Chromium's protocol collects garbage and tells the heap's size"},
+          {PageNeed::accessibleStates,
+           "WebDriver computes an element's role and label, and tells no states"}}},
     };
     return rows;
 }

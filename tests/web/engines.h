@@ -15,21 +15,25 @@
 
 // What a page test may need that not every engine can give.
 enum class PageNeed : std::uint8_t {
-    touch,           // a tap that arrives as a touch, not a mouse's click
-    densityChange,   // a screen of another density than 1, or a change of it while the page runs
-    mobile,          // a phone's viewport, with touch
-    javaScriptHeap,  // the JavaScript heap's size, after a garbage collection
+    touch,             // a tap that arrives as a touch, not a mouse's click
+    densityChange,     // a screen of another density than 1, or a change of it while the page runs
+    mobile,            // a phone's viewport, with touch
+    javaScriptHeap,    // the JavaScript heap's size, after a garbage collection
+    accessibleStates,  // an element's states and description read from the accessibility tree
+    reducedMotion,     // a visitor's system asking for reduced motion
+    contextLoss,       // WebGL's context lost and given back (WEBGL_lose_context)
 };
 
 // Every page need, for the tables that go through them all.
-inline constexpr std::array<PageNeed, 4> pageNeeds{PageNeed::touch, PageNeed::densityChange,
-                                                   PageNeed::mobile, PageNeed::javaScriptHeap};
+inline constexpr std::array<PageNeed, 7> pageNeeds{
+    PageNeed::touch,          PageNeed::densityChange,    PageNeed::mobile,
+    PageNeed::javaScriptHeap, PageNeed::accessibleStates, PageNeed::reducedMotion,
+    PageNeed::contextLoss};
 
 // Every need of a launcher's (harness/launcher.h), for the same tables.
-inline constexpr std::array<Need, 5> launcherNeeds{Need::toolkitArguments,
-                                                   Need::failingStandardOutput,
-                                                   Need::blockingStandardOutput,
-                                                   Need::windowPosition, Need::resizing};
+inline constexpr std::array<Need, 5> launcherNeeds{
+    Need::toolkitArguments, Need::failingStandardOutput, Need::blockingStandardOutput,
+    Need::windowPosition, Need::resizing};
 
 // The need's name, as the page driver and the records of a run give it: its enumerator's.
 std::string_view nameOf(PageNeed need);
@@ -42,8 +46,8 @@ struct PageInability {
 };
 
 struct EngineRow {
-    std::string_view name;    // also the instantiations' suffix: letters only
-    std::string_view driver;  // the page driver's file in driver/ that speaks its protocol
+    std::string_view name;      // also the instantiations' suffix: letters only
+    std::string_view driver;    // the page driver's file in driver/ that speaks its protocol
     std::string_view protocol;  // which of that driver's protocols: "devtools", "bidi", "webdriver"
     std::string_view browser;   // what the driver starts: "chrome", "firefox", "webkitgtk"
     const char* executable;     // as the build found it

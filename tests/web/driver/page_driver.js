@@ -45,6 +45,7 @@ async function run(request) {
   case 'setScreen': return engine.setScreen(request.screen);
   case 'console': return engine.consoleMessages();
   case 'javaScriptHeap': return engine.javaScriptHeap();
+  case 'accessible': return engine.accessible(request);
   case 'isRunning': return engine.isRunning();
   case 'closePage': return engine.closePage();
   case 'quit': return engine.quit();

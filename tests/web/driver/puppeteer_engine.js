@@ -51,6 +51,8 @@ function screensArgument() {
 function firefoxPreferences(options) {
   return {
     'webgl.disabled': !options.webgl,
+    // The setting a visitor's system gives the page as prefers-reduced-motion.
+    'ui.prefersReducedMotion': options.reducedMotion ? 1 : 0,
     // Nothing fetched from the network but the page.
     'app.update.enabled': false,
     'browser.safebrowsing.malware.enabled': false,
@@ -158,6 +160,10 @@ exports.create = (row) => {
     });
     page.on('error', () => { crashed = true; });
     if (options.probe) await page.evaluateOnNewDocument(options.probe);
+    // Over BiDi, Firefox has it from its preferences.
+    if (options.reducedMotion && devtools) {
+      await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
+    }
     // The page's first layout is already on its screen.
     await screenSet(options.screen);
     await page.goto(options.url, {waitUntil: 'load', timeout: loadMilliseconds});
@@ -191,6 +197,21 @@ exports.create = (row) => {
     const heap = await session.send('Runtime.getHeapUsage');
     await session.detach();
     return heap.usedSize;
+  };
+
+  // Whether the element the selector finds is, in the browser's accessibility tree, the one of
+  // that role and name; over DevTools with its states (pressed, description, key shortcuts).
+  const accessible = async ({selector, role, name}) => {
+    const element = await page.$(selector);
+    if (element === null) return {matches: false, states: null};
+    const quoted = (text) => JSON.stringify(text);
+    const found = await page.$(`::-p-aria([name=${quoted(name)}][role=${quoted(role)}])`);
+    const matches = found !== null && await page.evaluate((a, b) => a === b, element, found);
+    if (!devtools) return {matches, states: null};
+    const node = await page.accessibility.snapshot({root: element, interestingOnly: false});
+    return {matches, states: node && {pressed: node.pressed === undefined ? null : node.pressed,
+                                      description: node.description || '',
+                                      keyShortcuts: node.keyshortcuts || ''}};
   };
 
   const isRunning = async () => {
@@ -231,6 +252,7 @@ exports.create = (row) => {
     setScreen: screenSet,
     consoleMessages: async () => messages,
     javaScriptHeap,
+    accessible,
     isRunning,
     closePage,
     quit,

@@ -6,6 +6,7 @@
 'use strict';
 
 const childProcess = require('node:child_process');
+const fs = require('node:fs');
 const http = require('node:http');
 const net = require('node:net');
 const path = require('node:path');
@@ -129,6 +130,11 @@ exports.create = (row) => {
   const open = async (options) => {
     port = await freePort();
     const home = path.join(options.folder, 'profile');
+    // WebKitGTK gives the page GTK's animations setting as prefers-reduced-motion.
+    const gtk = path.join(home, 'config', 'gtk-3.0');
+    fs.mkdirSync(gtk, {recursive: true});
+    fs.writeFileSync(path.join(gtk, 'settings.ini'),
+                     `[Settings]\ngtk-enable-animations=${options.reducedMotion ? 'false' : 'true'}\n`);
     driver = childProcess.spawn(wrap(options.webDriver, options.folder),
                                 [`--port=${port}`, '--host=127.0.0.1'], {
       detached: true,
@@ -186,6 +192,17 @@ exports.create = (row) => {
     return true;
   };
 
+  // Whether the element the selector finds has that role and name, as WebDriver computes them
+  // from the browser's accessibility tree; WebDriver tells no states.
+  const accessible = async ({selector, role, name}) => {
+    const found = await inSession('POST', '/elements', {using: 'css selector', value: selector});
+    if (!found || found.length === 0) return {matches: false, states: null};
+    const element = `/element/${found[0][elementKey]}`;
+    const computedRole = await inSession('GET', `${element}/computedrole`);
+    const computedLabel = await inSession('GET', `${element}/computedlabel`);
+    return {matches: computedRole === role && computedLabel === name, states: null};
+  };
+
   const consoleMessages = async () => {
     if (session !== null && !closed) {
       lastConsole = await evaluate('window.__skelvaneProbe ? __skelvaneProbe.console : []')
@@ -225,6 +242,7 @@ exports.create = (row) => {
   return {
     open, evaluate, press, tap, setScreen, consoleMessages,
     javaScriptHeap: async () => null,
+    accessible,
     isRunning, closePage, quit, killNow,
   };
 };

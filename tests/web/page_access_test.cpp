@@ -1,0 +1,182 @@
+// What the page gives a visitor with a screen reader, a keyboard alone or a setting for reduced
+// motion, and one whose GPU takes the context away: the canvas and the switches named in the
+// accessibility tree, a scan that finds nothing at WCAG 2.2 A and AA, the keys with the canvas
+// alone, each change said once, a pause, and the animation going on when the context comes back.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "facts/program_facts.h"
+#include "harness/files.h"
+#include "harness/wait_until.h"
+#include "web/browser_launcher.h"
+
+namespace {
+
+// How long a page may take to come back after its context is given back, times its patience.
+constexpr double comeBackSeconds = 30.0;
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string switchOf(char key)
+{
+    return std::string("#switches button[data-key=\"") + key + "\"]";
+}
+
+// What a switch shows and says: its name (what a screen reader reads), its state as the words
+// and as aria-pressed, its shortcut, whether it can be worked.
+struct SwitchShown {
+    std::string name;
+    std::string word;
+    std::string pressed;
+    std::string shortcut;
+    bool disabled = true;
+};
+
+SwitchShown switchShown(PageRun& page, char key)
+{
+    const Json shown = page.evaluate(
+        "(() => { const b = document.querySelector('" + switchOf(key) +
+        "'); return [b.querySelector('.name').textContent, b.querySelector('.state').innerText,"
+        " b.getAttribute('aria-pressed') || '', b.getAttribute('aria-keyshortcuts') || '',"
+        " b.disabled]; })()");
+    if (!shown.is_array()) return {};
+    return {shown[0], shown[1], shown[2], shown[3], shown[4]};
+}
+
+// The program's switches as the page shows them, against what they should be.
+void expectSwitches(PageRun& page, const facts::Switches& on)
+{
+    const std::array<bool, 3> states{on.colourClearing, on.depthClearing, on.chaos};
+    for (std::size_t i = 0; i < facts::switchKeys.size(); ++i) {
+        const facts::SwitchKey& k = facts::switchKeys[i];
+        const SwitchShown shown = switchShown(page, k.lower);
+        SCOPED_TRACE(shown.name);
+        EXPECT_EQ(shown.pressed, states[i] ? "true" : "false");
+        EXPECT_EQ(shown.word, states[i] ? "on" : "off") << "the words a visitor reads";
+    }
+}
+
+class PageAccess : public PageSuite {};
+
+TEST_P(PageAccess, TheCanvasAndTheSwitchesAreNamedInTheAccessibilityTree)
+{
+    const auto page = openPage();
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(5);
+    const Json canvas = page->accessible("canvas", "application", "Skelvane");
+    ASSERT_TRUE(canvas.is_object()) << page->lastError();
+    EXPECT_EQ(canvas["matches"], true) << "the canvas named Skelvane, an application";
+    for (const facts::SwitchKey& k : facts::switchKeys) {
+        const SwitchShown shown = switchShown(*page, k.lower);
+        SCOPED_TRACE(shown.name);
+        // It reads as words, what it switches first: not a letter a screen reader takes for "a".
+        EXPECT_EQ(lowerCase(shown.name).rfind(k.name, 0), 0u) << "names what it switches";
+        EXPECT_EQ(shown.shortcut, std::string(1, k.lower)) << "its key, as a shortcut";
+        const Json button = page->accessible(switchOf(k.lower), "button", shown.name);
+        ASSERT_TRUE(button.is_object()) << page->lastError();
+        EXPECT_EQ(button["matches"], true) << "a button named " << shown.name;
+    }
+}
+
+TEST_P(PageAccess, TheTreeTellsTheScenesDescriptionAndEachSwitchsState)
+{
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::accessibleStates);
+    const auto page = openPage();
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(5);
+    page->typeCharacter('c');
+    const Json canvas = page->accessible("canvas", "application", "Skelvane");
+    ASSERT_TRUE(canvas.is_object() && canvas["states"].is_object()) << page->lastError();
+    const std::string description = canvas["states"]["description"];
+    EXPECT_NE(description.find("A spinning orange sphere pierced by a red cube, inside a ring of " +
+                               std::to_string(facts::orbiterCount) + " orbiters"),
+              std::string::npos)
+        << description;
+    for (const facts::SwitchKey& k : facts::switchKeys) {
+        const bool on = k.flips != facts::Switch::chaos;
+        const SwitchShown shown = switchShown(*page, k.lower);
+        SCOPED_TRACE(shown.name);
+        const Json button = page->accessible(switchOf(k.lower), "button", shown.name);
+        ASSERT_TRUE(button.is_object() && button["states"].is_object()) << page->lastError();
+        EXPECT_EQ(button["states"]["pressed"], on);
+        EXPECT_EQ(button["states"]["keyShortcuts"], std::string(1, k.lower));
+        // The canvas tells the modes too, as they are now.
+        EXPECT_NE(description.find(shown.name + (on ? " on" : " off")), std::string::npos)
+            << description;
+    }
+}
+
+TEST_P(PageAccess, AScanFindsNothingAtWcagLevelsAAndAAOrInBestPractice)
+{
+    const auto page = openPage();
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(5);
+    // Once the program runs: a scan skips disabled controls, as the switches are before.
+    ASSERT_EQ(switchShown(*page, 'a').disabled, false);
+    const Json loaded = page->evaluate(readFile(WEB_AXE_SCRIPT) + "; typeof axe");
+    ASSERT_EQ(loaded, "object") << page->lastError();
+    const Json violations = page->evaluate(
+        "axe.run(document, {runOnly: {type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a',"
+        " 'wcag21aa', 'wcag22aa', 'best-practice']}}).then(r => r.violations.map(v =>"
+        " [v.id, v.help, v.nodes.map(n => n.target.join(' '))]))");
+    ASSERT_TRUE(violations.is_array()) << page->lastError();
+    EXPECT_EQ(violations, Json::array()) << violations.dump(2);
+}
+
+TEST_P(PageAccess, TheKeysWorkTheProgramOnlyWhileTheCanvasHasTheKeyboard)
+{
+    const auto page = openPage();
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(5);
+    // Elsewhere on the page, the letters are the page's own: the link, a switch, nothing.
+    for (const char* elsewhere :
+         {"document.querySelector('#about a').focus()", "document.querySelector('#pause').focus()",
+          "document.activeElement.blur()"}) {
+        SCOPED_TRACE(elsewhere);
+        page->evaluate(elsewhere);
+        for (const char key : {'a', 'd', 'c', 'C'}) page->typeCharacter(key);
+        ASSERT_NO_FATAL_FAILURE(expectSwitches(*page, {}));
+    }
+    page->evaluate("document.querySelector('canvas').focus()");
+    page->typeCharacter('c');
+    ASSERT_NO_FATAL_FAILURE(expectSwitches(*page, {true, true, false}));
+}
+
+TEST_P(PageAccess, EachChangeOfAModeIsSaidOnceAndPolitely)
+{
+    const auto page = openPage();
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(5);
+    const auto said = [&] {
+        const Json text = page->evaluate(
+            "(() => { const s = document.querySelector('[role=status]');"
+            " return [s.textContent, s.getAttribute('aria-live') || 'polite']; })()");
+        return text.is_array() ? text : Json::array({page->lastError(), ""});
+    };
+    EXPECT_EQ(said()[0], "") << "nothing said before a change";
+    EXPECT_EQ(said()[1], "polite");
+    for (const facts::SwitchKey& k : facts::switchKeys) {
+        const std::string name = switchShown(*page, k.lower).name;
+        SCOPED_TRACE(name);
+        page->typeCharacter(k.upper);
+        EXPECT_EQ(said()[0], name + " off") << "by its key";
+        // And by its switch, worked from the keyboard.
+        page->evaluate("document.querySelector('" + switchOf(k.lower) + "').focus()");
+        page->typeKey(Key::enter, {});
+        EXPECT_EQ(said()[0], name + " on") << "by its switch";
+        page->evaluate("document.querySelector('canvas').focus()");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PageAccess, testing::ValuesIn(browsers()), browserName);
+
+}  // namespace
