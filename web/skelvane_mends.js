@@ -11,6 +11,7 @@ var SkelvaneMends = {
     loopRunning: false,
     framePending: false,
     redisplayPending: false,
+    frameRequest: 0,
     paused: false,
     passesBeforePause: 0,
     lines: [null, [], []],
@@ -272,8 +273,14 @@ var SkelvaneMends = {
   $SkelvaneLoop__postset: "Module['pauseLoop'] = SkelvaneLoop.hold;",
   $SkelvaneLoop: {
     hold: function(paused, passesFirst) {
-      SkelvaneMendState.paused = paused;
-      SkelvaneMendState.passesBeforePause = passesFirst | 0;
+      var state = SkelvaneMendState;
+      state.paused = paused;
+      state.passesBeforePause = passesFirst | 0;
+      // A pass asked for already does not come either.
+      if (paused && state.passesBeforePause == 0 && state.framePending) {
+        cancelAnimationFrame(state.frameRequest);
+        state.framePending = false;
+      }
       SkelvaneLoop.schedule();
     },
     schedule: function() {
@@ -282,11 +289,15 @@ var SkelvaneMends = {
       if (state.paused && state.passesBeforePause == 0) return;
       if (!state.redisplayPending && !GLUT.idleFunc) return;
       state.framePending = true;
-      requestAnimationFrame(SkelvaneLoop.pass);
+      state.frameRequest = requestAnimationFrame(SkelvaneLoop.pass);
     },
     pass: function() {
       var state = SkelvaneMendState;
       state.framePending = false;
+      if (state.paused) {
+        if (state.passesBeforePause == 0) return;
+        state.passesBeforePause--;
+      }
       callUserCallback(function() {
         if (state.redisplayPending && GLUT.displayFunc) {
           state.redisplayPending = false;
@@ -294,7 +305,6 @@ var SkelvaneMends = {
         }
         if (GLUT.idleFunc) {{{ makeDynCall('v', 'GLUT.idleFunc') }}}();
       });
-      if (state.paused && state.passesBeforePause > 0) state.passesBeforePause--;
       SkelvaneLoop.schedule();
     },
   },

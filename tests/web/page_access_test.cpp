@@ -177,6 +177,136 @@ TEST_P(PageAccess, EachChangeOfAModeIsSaidOnceAndPolitely)
     }
 }
 
+// Works a control of the page from the keyboard: focused, then Enter.
+void pressControl(PageRun& page, const std::string& selector)
+{
+    page.evaluate("document.querySelector('" + selector + "').focus()");
+    page.typeKey(Key::enter, {});
+    page.evaluate("document.querySelector('canvas').focus()");
+}
+
+std::string pauseSays(PageRun& page)
+{
+    const Json said = page.evaluate("document.getElementById('pause').textContent");
+    return said.is_string() ? said.get<std::string>() : page.lastError();
+}
+
+TEST_P(PageAccess, PauseHoldsTheLoopAndPlayGoesOnWithWhatTheSwitchesChanged)
+{
+    const auto paused = openPage();
+    const auto plain = openPage();
+    ASSERT_TRUE(paused->started()) << paused->failure();
+    ASSERT_TRUE(plain->started()) << plain->failure();
+    paused->step(30);
+    plain->step(30);
+    EXPECT_EQ(pauseSays(*paused), "Pause");
+    pressControl(*paused, "#pause");
+    EXPECT_EQ(pauseSays(*paused), "Play");
+    const int frames = paused->frameCount();
+    const Frame held = paused->capture();
+    // Neither the idle handler's step nor a redisplay: no frame asked for at all.
+    EXPECT_EQ(paused->step(20), frames) << "the loop ran while paused";
+    // A switch still works, and shows in the frames once the animation goes on.
+    paused->typeCharacter('c');
+    plain->typeCharacter('c');
+    ASSERT_NO_FATAL_FAILURE(expectSwitches(*paused, {true, true, false}));
+    EXPECT_EQ(paused->step(5), frames);
+    EXPECT_EQ(compare(held, paused->capture()).differing, 0) << "drawn while paused";
+    pressControl(*paused, "#pause");
+    EXPECT_EQ(pauseSays(*paused), "Pause");
+    for (const int more : {1, 10}) {
+        paused->step(more);
+        plain->step(more);
+        const PageFrame a = paused->captureWithCount();
+        const PageFrame b = plain->captureWithCount();
+        EXPECT_EQ(a.frames, b.frames);
+        const Likeness likeness = compare(a.frame, b.frame);
+        EXPECT_EQ(likeness.mismatch, "");
+        EXPECT_EQ(likeness.differing, 0) << "after " << a.frames << " frames";
+    }
+    EXPECT_EQ(paused->standardError(), "");
+}
+
+TEST_P(PageAccess, UnderReducedMotionItStartsPausedOnItsFirstFrameSayingSo)
+{
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::reducedMotion);
+    PageOptions options = stepped();
+    options.reducedMotion = true;
+    const auto page = openPage(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    EXPECT_EQ(page->evaluate("matchMedia('(prefers-reduced-motion: reduce)').matches"), true);
+    EXPECT_EQ(page->step(10), 1) << "the first frame, and no other";
+    EXPECT_GT(page->capture().countLit(), 0) << "the first frame drawn";
+    EXPECT_EQ(pauseSays(*page), "Play");
+    const Json motion = page->evaluate(
+        "(() => { const m = document.getElementById('motion');"
+        " return [m.innerText, m.getClientRects().length > 0]; })()");
+    ASSERT_TRUE(motion.is_array()) << page->lastError();
+    EXPECT_NE(motion[0].get<std::string>().find("reduced motion"), std::string::npos) << motion;
+    EXPECT_EQ(motion[1], true) << "said where it shows";
+    // Play, one action away.
+    pressControl(*page, "#pause");
+    EXPECT_EQ(page->step(10), 11);
+    EXPECT_EQ(page->standardError(), "");
+}
+
+// What the page says of a lost context, and whether its controls can be worked.
+struct Lost {
+    bool said = false;
+    bool controlsDisabled = false;
+};
+
+Lost lostShown(PageRun& page)
+{
+    const Json shown = page.evaluate(
+        "(() => { const l = document.getElementById('lost');"
+        " return [!l.hidden && /lost its GPU context/.test(l.innerText),"
+        " Array.from(document.querySelectorAll('#controls button')).every(b => b.disabled)];"
+        " })()");
+    if (!shown.is_array()) return {};
+    return {shown[0].get<bool>(), shown[1].get<bool>()};
+}
+
+TEST_P(PageAccess, ALostContextIsSaidAndTheAnimationGoesOnWhenItIsGivenBack)
+{
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::contextLoss);
+    const auto page = openPage();
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(10);
+    page->typeCharacter('c');
+    page->typeCharacter('a');
+    ASSERT_EQ(page->evaluate("window.lose = __skelvaneProbe.gl.getExtension('WEBGL_lose_context');"
+                             " lose.loseContext(); true"),
+              true)
+        << page->lastError();
+    Lost lost;
+    waitUntil(
+        [&] {
+            lost = lostShown(*page);
+            return lost.said;
+        },
+        comeBackSeconds * page->patience(), 0.05);
+    EXPECT_TRUE(lost.said) << "the page says nothing of the lost context";
+    EXPECT_TRUE(lost.controlsDisabled) << "the switches still look live";
+    page->evaluate("lose.restoreContext(); true");
+    // The program again, in the page loaded anew, with its modes as they were.
+    const bool back = waitUntil(
+        [&] {
+            const Json running = page->evaluate(
+                "typeof __skelvaneProbe !== 'undefined' && __skelvaneProbe.waiting() > 0 &&"
+                " !document.querySelector('#switches button').disabled");
+            return running.is_boolean() && running.get<bool>();
+        },
+        comeBackSeconds * page->patience(), 0.1);
+    ASSERT_TRUE(back) << "the animation did not go on";
+    ASSERT_NO_FATAL_FAILURE(expectSwitches(*page, {false, true, false}));
+    EXPECT_FALSE(lostShown(*page).said);
+    page->step(30);
+    EXPECT_GT(page->capture().countLit(), facts::windowWidth * facts::windowHeight / 20)
+        << "drawn again";
+    EXPECT_EQ(page->standardError(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, PageAccess, testing::ValuesIn(browsers()), browserName);
 
 }  // namespace
