@@ -103,6 +103,20 @@ std::string XClient::nameOf(Window window) const
     return text;
 }
 
+std::string XClient::instanceNameOf(Window window) const
+{
+    XClassHint hint{};
+    std::string text;
+    if (XGetClassHint(display_, window, &hint) != 0) {
+        if (hint.res_name != nullptr) {
+            text = hint.res_name;
+            XFree(hint.res_name);
+        }
+        if (hint.res_class != nullptr) XFree(hint.res_class);
+    }
+    return text;
+}
+
 bool XClient::isViewable(Window window) const
 {
     XWindowAttributes attributes{};
@@ -120,6 +134,13 @@ bool XClient::adopt(Window window)
     if (XDamageQueryExtension(display_, &damageEventBase, &damageErrorBase) == 0) return false;
     damageNotify_ = damageEventBase + XDamageNotify;
     damage_ = XDamageCreate(display_, window, XDamageReportRawRectangles);
+    // What a window manager puts on every top-level window it maps (the ICCCM's WM_STATE: the
+    // normal state, no icon window). Wine 10 waits for it after mapping a window that has a
+    // title bar, and until it comes takes no move or resize from outside as its window's.
+    const Atom wmState = XInternAtom(display_, "WM_STATE", False);
+    const std::array<long, 2> normalState{NormalState, 0};
+    XChangeProperty(display_, window, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(normalState.data()), 2);
     XMoveWindow(display_, window, 0, 0);
     XSync(display_, False);
     window_ = window;

@@ -40,12 +40,15 @@ public:
     // Top-level windows, mapped or not, created on the display since the connection was opened.
     [[nodiscard]] std::vector<Window> newTopLevelWindows() const;
     [[nodiscard]] std::string nameOf(Window window) const;
+    // The instance name of its WM_CLASS, "" if it has none.
+    [[nodiscard]] std::string instanceNameOf(Window window) const;
     [[nodiscard]] bool isViewable(Window window) const;
     [[nodiscard]] Size sizeOf(Window window) const;
 
-    // Takes the window as the program's: frames drawn in it counted from now, and moved to the
-    // screen's origin, as with no window manager the toolkit may leave it partly off screen; its
-    // position before the move is kept. False if the server has no DAMAGE extension.
+    // Takes the window as the program's: frames drawn in it counted from now, marked as in the
+    // normal state (WM_STATE) and moved to the screen's origin, as a window manager would on its
+    // mapping, there being none (the toolkit may leave it partly off screen); its position before
+    // the move is kept. False if the server has no DAMAGE extension.
     bool adopt(Window window);
     [[nodiscard]] Position positionAtFirstSight() const { return positionAtFirstSight_; }
 

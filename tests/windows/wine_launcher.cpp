@@ -128,6 +128,14 @@ std::string joined(const std::vector<std::string>& lines)
     return text;
 }
 
+// Windows' file names are the same in any case.
+bool sameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
 // Wine sees the whole file system as drive Z:.
 std::string windowsPath(const std::string& unixPath)
 {
@@ -150,14 +158,16 @@ public:
             startPrefixServer(10.0 * patience());
         }
     }
-    // Wine puts helper windows of its own on the display before the program runs, 1 x 1 and
-    // never mapped (its IME's among them); any other new window is the program's.
+    // Wine's own processes put windows of theirs on the display before the program runs, never
+    // mapped: its IMEs' and others 1 x 1, and with Wine 10 explorer.exe's hidden tray window
+    // (Shell_TrayWnd, 160 x 20). Wine names every X window after the exe of the process that
+    // made it (WM_CLASS), so the program's own windows are those named after skelvane.exe.
     bool anyWindowExists() override
     {
+        const std::string exe = fs::path(WINDOWS_EXE).filename().string();
         const std::vector<Window> windows = x().newTopLevelWindows();
-        return std::any_of(windows.begin(), windows.end(), [this](Window window) {
-            const Size size = x().sizeOf(window);
-            return x().isViewable(window) || size.width > 1 || size.height > 1 ||
+        return std::any_of(windows.begin(), windows.end(), [&](Window window) {
+            return sameIgnoringCase(x().instanceNameOf(window), exe) ||
                    x().nameOf(window) == facts::windowTitle;
         });
     }
