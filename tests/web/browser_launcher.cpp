@@ -175,11 +175,13 @@ PageRun::~PageRun()
 
 std::string PageRun::copyWithTheProbeFirst(const std::string& folder)
 {
-    std::string copy = folder_.file("page");
+    // Named as the folder is, so that what the page says of its folder's name holds for the copy.
+    const std::string name = std::filesystem::path(folder).filename().string();
+    const std::string copy = folder_.file(name.empty() ? "page" : name);
     std::error_code failed;
     std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive, failed);
     if (failed) return {};
-    std::ofstream(folder_.file("page/") + probeFile, std::ios::binary) << probeScript(stepped_);
+    std::ofstream(copy + "/" + probeFile, std::ios::binary) << probeScript(stepped_);
     std::string page = readFile(copy + "/index.html");
     // First in the head, so that it runs before anything of the page's own.
     const std::size_t head = page.find("<head>");

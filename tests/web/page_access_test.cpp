@@ -13,6 +13,7 @@
 #include "harness/files.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
+#include "web/page_switches.h"
 
 namespace {
 
@@ -24,45 +25,6 @@ std::string lowerCase(std::string text)
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::string switchOf(char key)
-{
-    return std::string("#switches button[data-key=\"") + key + "\"]";
-}
-
-// What a switch shows and says: its name (what a screen reader reads), its state as the words
-// and as aria-pressed, its shortcut, whether it can be worked.
-struct SwitchShown {
-    std::string name;
-    std::string word;
-    std::string pressed;
-    std::string shortcut;
-    bool disabled = true;
-};
-
-SwitchShown switchShown(PageRun& page, char key)
-{
-    const Json shown = page.evaluate(
-        "(() => { const b = document.querySelector('" + switchOf(key) +
-        "'); return [b.querySelector('.name').textContent, b.querySelector('.state').innerText,"
-        " b.getAttribute('aria-pressed') || '', b.getAttribute('aria-keyshortcuts') || '',"
-        " b.disabled]; })()");
-    if (!shown.is_array()) return {};
-    return {shown[0], shown[1], shown[2], shown[3], shown[4]};
-}
-
-// The program's switches as the page shows them, against what they should be.
-void expectSwitches(PageRun& page, const facts::Switches& on)
-{
-    const std::array<bool, 3> states{on.colourClearing, on.depthClearing, on.chaos};
-    for (std::size_t i = 0; i < facts::switchKeys.size(); ++i) {
-        const facts::SwitchKey& k = facts::switchKeys[i];
-        const SwitchShown shown = switchShown(page, k.lower);
-        SCOPED_TRACE(shown.name);
-        EXPECT_EQ(shown.pressed, states[i] ? "true" : "false");
-        EXPECT_EQ(shown.word, states[i] ? "on" : "off") << "the words a visitor reads";
-    }
 }
 
 class PageAccess : public PageSuite {};
@@ -144,11 +106,11 @@ TEST_P(PageAccess, TheKeysWorkTheProgramOnlyWhileTheCanvasHasTheKeyboard)
         SCOPED_TRACE(elsewhere);
         page->evaluate(elsewhere);
         for (const char key : {'a', 'd', 'c', 'C'}) page->typeCharacter(key);
-        ASSERT_NO_FATAL_FAILURE(expectSwitches(*page, {}));
+        ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {}));
     }
     page->evaluate("document.querySelector('canvas').focus()");
     page->typeCharacter('c');
-    ASSERT_NO_FATAL_FAILURE(expectSwitches(*page, {true, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {true, true, false}));
 }
 
 TEST_P(PageAccess, EachChangeOfAModeIsSaidOnceAndPolitely)
@@ -209,7 +171,7 @@ TEST_P(PageAccess, PauseHoldsTheLoopAndPlayGoesOnWithWhatTheSwitchesChanged)
     // A switch still works, and shows in the frames once the animation goes on.
     paused->typeCharacter('c');
     plain->typeCharacter('c');
-    ASSERT_NO_FATAL_FAILURE(expectSwitches(*paused, {true, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*paused, {true, true, false}));
     EXPECT_EQ(paused->step(5), frames);
     EXPECT_EQ(compare(held, paused->capture()).differing, 0) << "drawn while paused";
     pressControl(*paused, "#pause");
@@ -299,7 +261,7 @@ TEST_P(PageAccess, ALostContextIsSaidAndTheAnimationGoesOnWhenItIsGivenBack)
         },
         comeBackSeconds * page->patience(), 0.1);
     ASSERT_TRUE(back) << "the animation did not go on";
-    ASSERT_NO_FATAL_FAILURE(expectSwitches(*page, {false, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {false, true, false}));
     EXPECT_FALSE(lostShown(*page).said);
     page->step(30);
     EXPECT_GT(page->capture().countLit(), facts::windowWidth * facts::windowHeight / 20)

@@ -139,25 +139,15 @@ TEST_P(WebPage, TheWindowDrawsWithTheContextThePageSetUpWhileTheProgramLoaded)
         EXPECT_EQ(request[0], "webgl") << requests.dump();
         EXPECT_EQ(request[2], true) << requests.dump();
     }
-    // What the window asks of WebGL (beside emscripten's own settings) is what it got: the page
-    // asked for exactly that, since the second request's attributes count for nothing.
-    static const std::vector<std::string> webglAttributes{"alpha",
-                                                          "depth",
-                                                          "stencil",
-                                                          "antialias",
-                                                          "premultipliedAlpha",
-                                                          "preserveDrawingBuffer",
-                                                          "powerPreference",
-                                                          "failIfMajorPerformanceCaveat",
-                                                          "desynchronized"};
-    const Json& earlyAsked = requests[0][1];
-    const Json& windowAsked = requests[1][1];
-    ASSERT_TRUE(earlyAsked.is_object() && windowAsked.is_object()) << requests.dump();
-    for (const std::string& name : webglAttributes) {
-        EXPECT_EQ(earlyAsked.value(name, Json()), windowAsked.value(name, Json()))
-            << name << ": the page asked " << earlyAsked.dump() << ", the window "
-            << windowAsked.dump();
-    }
+    // What the context is: the window's buffers, and a drawing buffer kept after it is shown as a
+    // desktop window keeps it (else clearing could not be switched off).
+    const Json has = page->evaluate("__skelvaneProbe.gl.getContextAttributes()");
+    ASSERT_TRUE(has.is_object()) << page->lastError();
+    EXPECT_EQ(has.value("depth", false), facts::displayMode.depthBuffer) << has.dump();
+    EXPECT_EQ(has.value("alpha", true), facts::displayMode.alpha) << has.dump();
+    EXPECT_EQ(has.value("stencil", true), facts::displayMode.stencil) << has.dump();
+    EXPECT_EQ(has.value("antialias", true), facts::displayMode.multisample) << has.dump();
+    EXPECT_EQ(has.value("preserveDrawingBuffer", false), true) << has.dump();
 }
 
 TEST_P(WebPage, AFrameKeepsToItsBudgetOfWebGLCalls)
@@ -345,6 +335,12 @@ TEST_P(WebPage, WithoutWebGLThePageSaysSo)
     // Said, not raised (WebKitGTK without WebGL once made emscripten raise a ReferenceError).
     EXPECT_EQ(raised.find("Error"), std::string::npos) << raised;
     EXPECT_EQ(page->title(), facts::windowTitle);
+    // Nothing offers to work what does not run.
+    const Json controls = page->evaluate(
+        "Array.from(document.querySelectorAll('#controls button')).map(b => b.disabled)");
+    ASSERT_TRUE(controls.is_array()) << page->lastError();
+    EXPECT_EQ(controls, Json(std::vector<bool>(facts::switchKeys.size() + 1, true)))
+        << "the switches and the pause are disabled";
 }
 
 TEST_P(WebPage, LeavesNoBrowserOrServerRunning)

@@ -15,8 +15,10 @@
 
 #include "facts/program_facts.h"
 #include "harness/frame.h"
+#include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
+#include "web/page_switches.h"
 
 namespace {
 
@@ -26,12 +28,6 @@ constexpr double leastTarget = 44.0;
 constexpr double largestSide = facts::windowWidth;
 // How long a page may take to see a new screen and reshape, times the run's patience.
 constexpr double followSeconds = 15.0;
-
-// The switch of a key: the page's button that sends it.
-std::string switchOf(char key)
-{
-    return std::string("button[data-key=\"") + key + "\"]";
-}
 
 class PageTest : public PageSuite {
 protected:
@@ -60,7 +56,7 @@ const char* const measureLayout = R"js((() => {
     scrollWidth: root.scrollWidth,
     texts: texts.map(e => ({box: box(e), shownText: e.innerText, text: e.textContent,
                             clipped: e.scrollWidth > e.clientWidth})),
-    switches: Array.from(document.querySelectorAll('button[aria-pressed]')).map(box),
+    controls: Array.from(document.querySelectorAll('#controls button')).map(box),
     // What a visitor can scroll: the root's overflow, or the body's where the root leaves it
     // visible (a script's scrollTo moves even a page that hides its overflow).
     viewportOverflow: (() => {
@@ -141,8 +137,9 @@ void expectLaidOutFor(const Json& shown, const ScreenCase& c)
         EXPECT_GE(words["top"].get<double>(), canvas["bottom"].get<double>()) << "below";
     }
 
-    ASSERT_EQ(shown["switches"].size(), facts::switchKeys.size());
-    for (const Json& button : shown["switches"]) {
+    // A switch for each of the program's, and the pause.
+    ASSERT_EQ(shown["controls"].size(), facts::switchKeys.size() + 1);
+    for (const Json& button : shown["controls"]) {
         EXPECT_GE(button["width"].get<double>(), leastTarget) << button.dump();
         EXPECT_GE(button["height"].get<double>(), leastTarget) << button.dump();
         EXPECT_GE(button["left"].get<double>(), 0.0) << button.dump();
@@ -247,29 +244,6 @@ TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageLayout, testing::ValuesIn(browsers()), browserName);
 
-// Each switch's state as the page shows it, and whether its label names its key and what it
-// switches, in the order of facts::switchKeys.
-Json switchesShown(PageRun& page)
-{
-    return page.evaluate(
-        "Array.from(document.querySelectorAll('button[aria-pressed]')).map(b =>"
-        " [b.textContent.replace(/\\s+/g, ' ').trim(), b.getAttribute('aria-pressed')])");
-}
-
-void expectSwitchesShown(PageRun& page, const facts::Switches& on)
-{
-    const Json shown = switchesShown(page);
-    ASSERT_TRUE(shown.is_array() && shown.size() == facts::switchKeys.size()) << shown.dump();
-    const std::array<bool, 3> states{on.colourClearing, on.depthClearing, on.chaos};
-    for (std::size_t i = 0; i < facts::switchKeys.size(); ++i) {
-        const facts::SwitchKey& k = facts::switchKeys[i];
-        const std::string label = shown[i][0].get<std::string>();
-        EXPECT_EQ(label.substr(0, 2), std::string(1, k.lower) + " ") << "names its key: " << label;
-        EXPECT_NE(label.find(k.name), std::string::npos) << "names what it switches: " << label;
-        EXPECT_EQ(shown[i][1], states[i] ? "true" : "false") << label;
-    }
-}
-
 // Steps two pages together and holds their frames to each other: the same switches, the same
 // pictures, trails and all.
 void expectTheSameFrames(PageRun& one, PageRun& other)
@@ -291,6 +265,7 @@ std::string activeElement(PageRun& page)
     const Json active = page.evaluate(
         "(() => { const e = document.activeElement;"
         " return e.tagName.toLowerCase() + (e.dataset && e.dataset.key ? ':' + e.dataset.key : '')"
+        " + (e.id && e.tagName !== 'CANVAS' ? '#' + e.id : '')"
         " + (e.getAttribute('href') ? ':' + e.getAttribute('href') : ''); })()");
     return active.is_string() ? active.get<std::string>() : page.lastError();
 }
@@ -345,11 +320,13 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
     keyed->step(30);
     ASSERT_EQ(activeElement(*switched), "canvas");
 
-    // From the canvas through the three switches to the page's README, and back.
-    for (const char* expected : {"button:a", "button:d", "button:c", "a:README.txt"}) {
+    // From the canvas through the three switches and the pause to the page's README, and back.
+    for (const char* expected :
+         {"button:a", "button:d", "button:c", "button#pause", "a:README.txt"}) {
         switched->typeKey(Key::tab, {});
         EXPECT_EQ(activeElement(*switched), expected);
     }
+    switched->typeKey(Key::tab, {true, false});
     switched->typeKey(Key::tab, {true, false});
     EXPECT_EQ(activeElement(*switched), "button:c") << "Shift+Tab goes back";
 
@@ -363,13 +340,12 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
     switched->typeKey(Key::tab, {true, false});
     switched->typeKey(Key::tab, {true, false});
     switched->typeKey(Key::enter, {});
-    // A key typed with a switch focused still reaches the program.
+    // A key typed with a switch focused is the page's, not the program's.
     switched->typeCharacter('d');
     keyed->typeCharacter('c');
     keyed->typeCharacter('a');
-    keyed->typeCharacter('d');
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {false, false, false}));
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {false, false, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {false, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {false, true, false}));
     ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*switched, *keyed));
     EXPECT_EQ(switched->standardError(), "");
 }
@@ -399,26 +375,36 @@ class PageFromAFile : public PageTest {};
 
 TEST_P(PageFromAFile, SaysHowToServeItsFolder)
 {
-    PageOptions options;
-    options.fromFileAddress = true;
-    const std::unique_ptr<PageRun> page = engine().open(options);
-    ASSERT_TRUE(page->started()) << page->failure();
-    // It either runs, or says in words how to open it.
-    const Json shown = page->evaluate(
-        "(() => { const c = document.querySelector('canvas');"
-        " return [document.body.innerText, c.getClientRects().length > 0]; })()");
-    ASSERT_TRUE(shown.is_array()) << page->lastError();
-    const std::string words = shown[0].get<std::string>();
-    // The folder it was opened from: WebKit's is a copy, with the probe first.
-    const std::string folder = std::filesystem::canonical(page->servedFolder()).string();
-    // The README's command, with the folder named so that it works from any directory.
-    EXPECT_NE(
-        words.find("python3 -m http.server --bind 127.0.0.1 --directory \"" + folder + "\" 8612"),
-        std::string::npos)
-        << words;
-    EXPECT_NE(words.find("open http://127.0.0.1:8612/"), std::string::npos) << words;
-    EXPECT_EQ(shown[1], false) << "no black square that will never draw";
-    EXPECT_EQ(page->standardOutput(), "") << "the program did not start";
+    // The page's own folder, and a copy in one whose name a file address has to escape.
+    const TemporaryFolder elsewhere;
+    const std::string escaped = elsewhere.file("a folder, with spaces and ünïcödé");
+    std::filesystem::copy(pageFolder(), escaped, std::filesystem::copy_options::recursive);
+    for (const std::string& from : {pageFolder(), escaped}) {
+        SCOPED_TRACE(from);
+        PageOptions options;
+        options.fromFileAddress = true;
+        options.folder = from;
+        const std::unique_ptr<PageRun> page = engine().open(options);
+        ASSERT_TRUE(page->started()) << page->failure();
+        // It either runs, or says in words how to open it.
+        const Json shown = page->evaluate(
+            "(() => { const c = document.querySelector('canvas');"
+            " return [document.body.innerText, c.getClientRects().length > 0]; })()");
+        ASSERT_TRUE(shown.is_array()) << page->lastError();
+        const std::string words = shown[0].get<std::string>();
+        // The folder it was opened from (WebKit's is a copy, with the probe first), as the system
+        // writes it: nothing of its address's escapes left.
+        const std::string folder = std::filesystem::canonical(page->servedFolder()).string();
+        // The README's command, with the folder named so that it works from any directory.
+        EXPECT_NE(words.find("python3 -m http.server --bind 127.0.0.1 --directory \"" + folder +
+                             "\" 8612"),
+                  std::string::npos)
+            << words;
+        EXPECT_EQ(words.find('%'), std::string::npos) << words;
+        EXPECT_NE(words.find("open http://127.0.0.1:8612/"), std::string::npos) << words;
+        EXPECT_EQ(shown[1], false) << "no black square that will never draw";
+        EXPECT_EQ(page->standardOutput(), "") << "the program did not start";
+    }
 }
 
 TEST_P(PageFromAFile, TheServedPageLinksToItsReadme)
