@@ -79,7 +79,9 @@ in_debian_root() {
     local status=0
     # --kill-child: should this shell go, the namespace's first process is killed, and with it
     # every process of the namespace.
-    unshare --mount --pid --fork --kill-child -- "$repo_root/scripts/lib/enter_root" "$root" \
+    # Its mounts' propagation is enter_root's to set, where it can say why it cannot.
+    unshare --mount --propagation unchanged --pid --fork --kill-child -- \
+        "$repo_root/scripts/lib/enter_root" "$root" \
         env -i -C /root "${environment[@]}" "$@" || status=$?
     end_processes_in "$root"
     return "$status"
