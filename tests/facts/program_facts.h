@@ -4,7 +4,9 @@
 // suite, whichever way it runs the program, and every document test compares against these.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "harness/run_types.h"
@@ -36,26 +38,51 @@ constexpr std::array<std::string_view, 4> instructionTexts{
     "\n\nUse 'd' or 'D' to togle the depth buffer\n\n",
     "'c' or 'C' toggles chaos mode\n\n",
 };
-constexpr std::string_view instructions =
-    "\n\nInstructions for QMV612 A3 Ostrel Animation:\n"
-    "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n"
-    "\n\nUse 'd' or 'D' to togle the depth buffer\n\n"
-    "'c' or 'C' toggles chaos mode\n\n";
+inline const std::string instructions = [] {
+    std::string all;
+    for (const std::string_view text : instructionTexts) all += text;
+    return all;
+}();
 
-// The three switches, all on at start, and the keys that flip them.
+// What start-up enables, in order, by OpenGL's names and values (glEnable's argument).
+struct Capability {
+    std::string_view name;
+    unsigned value;
+};
+constexpr std::array<Capability, 6> enabledCapabilities{{
+    {"GL_DEPTH_TEST", 0x0B71},
+    {"GL_LIGHTING", 0x0B50},
+    {"GL_LIGHT0", 0x4000},
+    {"GL_LIGHT1", 0x4001},
+    {"GL_CULL_FACE", 0x0B44},
+    {"GL_COLOR_MATERIAL", 0x0B57},
+}};
+
+// The switches, the keys that flip them and whether each is on at start: one row each, in the
+// order of the enumerators.
 enum class Switch : std::uint8_t { colourClearing, depthClearing, chaos };
 
 struct SwitchKey {
     Switch flips;
     char lower, upper;
     std::string_view name;  // as the documents name what it switches
+    bool onAtStart;
 };
 
 constexpr std::array<SwitchKey, 3> switchKeys{{
-    {Switch::colourClearing, 'a', 'A', "colour buffer"},
-    {Switch::depthClearing, 'd', 'D', "depth buffer"},
-    {Switch::chaos, 'c', 'C', "chaos mode"},
+    {Switch::colourClearing, 'a', 'A', "colour buffer", true},
+    {Switch::depthClearing, 'd', 'D', "depth buffer", true},
+    {Switch::chaos, 'c', 'C', "chaos mode", true},
 }};
+
+constexpr bool rowsInEnumeratorOrder()
+{
+    for (std::size_t i = 0; i < switchKeys.size(); ++i) {
+        if (static_cast<std::size_t>(switchKeys[i].flips) != i) return false;
+    }
+    return true;
+}
+static_assert(rowsInEnumeratorOrder(), "a switch's row is at its enumerator's index");
 
 // Keys that flip no switch, as every launcher types them: letters beside the switch keys' in both
 // cases and a digit, and the keys a keyboard names (Key). All reach the key handler but F1 and F4.
@@ -63,31 +90,47 @@ constexpr std::string_view inertCharacters = "bBxZ1ef";
 constexpr std::array<Key, 7> inertKeys{Key::space,     Key::escape, Key::enter, Key::tab,
                                        Key::backspace, Key::f1,     Key::f4};
 
-// The switches as a record, named so that a test never passes a row of bare booleans.
-struct Switches {
-    bool colourClearing = true;
-    bool depthClearing = true;
-    bool chaos = true;
-
-    bool operator==(const Switches& other) const
+// The switches as a record, as they are at start unless set otherwise, read and set by name, so
+// that a test never passes a row of bare booleans.
+class Switches {
+public:
+    constexpr Switches()
     {
-        return colourClearing == other.colourClearing && depthClearing == other.depthClearing &&
-               chaos == other.chaos;
+        for (const SwitchKey& k : switchKeys) on_[index(k.flips)] = k.onAtStart;
     }
+    constexpr bool operator[](Switch which) const { return on_[index(which)]; }
+    constexpr bool& operator[](Switch which) { return on_[index(which)]; }
+    constexpr bool operator==(const Switches& other) const
+    {
+        for (std::size_t i = 0; i < on_.size(); ++i) {
+            if (on_[i] != other.on_[i]) return false;
+        }
+        return true;
+    }
+    constexpr bool operator!=(const Switches& other) const { return !(*this == other); }
+
+private:
+    static constexpr std::size_t index(Switch which) { return static_cast<std::size_t>(which); }
+    std::array<bool, switchKeys.size()> on_{};
 };
 
 // What one key does to the switches: a switch key flips its own, every other key nothing.
 constexpr Switches afterKey(Switches on, unsigned char key)
 {
     for (const SwitchKey& k : switchKeys) {
-        if (key != static_cast<unsigned char>(k.lower) &&
-            key != static_cast<unsigned char>(k.upper)) {
-            continue;
+        if (key == static_cast<unsigned char>(k.lower) ||
+            key == static_cast<unsigned char>(k.upper)) {
+            on[k.flips] = !on[k.flips];
         }
-        if (k.flips == Switch::colourClearing) on.colourClearing = !on.colourClearing;
-        if (k.flips == Switch::depthClearing) on.depthClearing = !on.depthClearing;
-        if (k.flips == Switch::chaos) on.chaos = !on.chaos;
     }
+    return on;
+}
+
+// The switches after these keys, typed one after the other from the start.
+constexpr Switches afterKeys(std::string_view keys)
+{
+    Switches on;
+    for (const char key : keys) on = afterKey(on, static_cast<unsigned char>(key));
     return on;
 }
 

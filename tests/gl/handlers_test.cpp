@@ -3,44 +3,11 @@
 #include <cmath>
 
 #include "facts/program_facts.h"
+#include "gl/program_state.h"
 #include "shell/animation_state.h"
 #include "shell/handlers.h"
 
 namespace {
-
-facts::Switches switchesOf(const AnimationState& state)
-{
-    facts::Switches on;
-    on.colourClearing = state.redrawColor;
-    on.depthClearing = state.clearDepth;
-    on.chaos = state.chaos;
-    return on;
-}
-
-// The program's field for each switch.
-bool AnimationState::*fieldOf(facts::Switch which)
-{
-    switch (which) {
-    case facts::Switch::colourClearing:
-        return &AnimationState::redrawColor;
-    case facts::Switch::depthClearing:
-        return &AnimationState::clearDepth;
-    case facts::Switch::chaos:
-        break;
-    }
-    return &AnimationState::chaos;
-}
-
-// The record with these switches and angle, as the facts name them.
-AnimationState stateWith(facts::Switches on, float angle = 0.0f)
-{
-    AnimationState state{};
-    state.angle = angle;
-    state.redrawColor = on.colourClearing;
-    state.clearDepth = on.depthClearing;
-    state.chaos = on.chaos;
-    return state;
-}
 
 // The record as the process starts, before any test has touched it: it is constant-initialised.
 const AnimationState stateAtStart = animationState;
@@ -65,9 +32,9 @@ TEST_F(HandlersTest, OnlyTheSwitchKeysActAndEachFlipsItsOwnSwitch)
 
         const facts::Switches expected = facts::afterKey(facts::Switches{}, key);
         const facts::Switches actual = switchesOf(animationState);
-        EXPECT_EQ(actual.colourClearing, expected.colourClearing) << "key " << value;
-        EXPECT_EQ(actual.depthClearing, expected.depthClearing) << "key " << value;
-        EXPECT_EQ(actual.chaos, expected.chaos) << "key " << value;
+        for (const facts::SwitchKey& k : facts::switchKeys) {
+            EXPECT_EQ(actual[k.flips], expected[k.flips]) << "key " << value << ", " << k.name;
+        }
         EXPECT_EQ(animationState.angle, 42.0f) << "key " << value;
     }
 }
@@ -78,27 +45,28 @@ TEST_F(HandlersTest, LowerThenUpperCaseRestoresEachSwitch)
         const auto lower = static_cast<unsigned char>(pair.lower);
         const auto upper = static_cast<unsigned char>(pair.upper);
         bool AnimationState::*const field = fieldOf(pair.flips);
+        const bool atStart = facts::Switches{}[pair.flips];
         animationState = stateWith(facts::Switches{});
         handleKey(lower, 0, 0);
-        EXPECT_FALSE(animationState.*field) << pair.lower;
+        EXPECT_EQ(animationState.*field, !atStart) << pair.lower;
         handleKey(upper, 0, 0);
-        EXPECT_TRUE(animationState.*field) << pair.upper;
+        EXPECT_EQ(animationState.*field, atStart) << pair.upper;
         // An odd number of presses, as key repeat delivers them, leaves it flipped.
         for (int press = 0; press < 7; ++press) handleKey(upper, 0, 0);
-        EXPECT_FALSE(animationState.*field) << pair.upper;
+        EXPECT_EQ(animationState.*field, !atStart) << pair.upper;
     }
 }
 
 TEST_F(HandlersTest, EachIdleCallAdvancesTheAngleAStepAndLeavesTheSwitches)
 {
-    animationState.chaos = false;
+    facts::Switches mixed;
+    mixed[facts::Switch::chaos] = !mixed[facts::Switch::chaos];
+    animationState = stateWith(mixed);
     for (int step = 1; step <= 359; ++step) {
         advanceAngle();
         ASSERT_EQ(animationState.angle, static_cast<float>(step * facts::degreesPerFrame));
     }
-    EXPECT_TRUE(animationState.redrawColor);
-    EXPECT_TRUE(animationState.clearDepth);
-    EXPECT_FALSE(animationState.chaos);
+    EXPECT_EQ(switchesOf(animationState), mixed);
 }
 
 TEST_F(HandlersTest, AngleWrapsAtAFullTurn)

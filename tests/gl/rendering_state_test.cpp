@@ -4,15 +4,16 @@
 
 #include <array>
 
+#include "facts/program_facts.h"
+
 // The test window was set up with initRendering, as the program does.
 
 namespace {
 
 TEST(InitRendering, EnablesWhatTheSceneNeeds)
 {
-    for (const GLenum capability :
-         {GL_DEPTH_TEST, GL_LIGHTING, GL_LIGHT0, GL_LIGHT1, GL_CULL_FACE, GL_COLOR_MATERIAL}) {
-        EXPECT_TRUE(glIsEnabled(capability)) << std::hex << capability;
+    for (const facts::Capability& capability : facts::enabledCapabilities) {
+        EXPECT_TRUE(glIsEnabled(capability.value)) << capability.name;
     }
 }
 

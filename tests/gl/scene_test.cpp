@@ -9,6 +9,7 @@
 
 #include "facts/program_facts.h"
 #include "facts/tolerances.h"
+#include "gl/program_state.h"
 #include "gl/scene_math.h"
 #include "gl/test_window.h"
 #include "harness/frame.h"
@@ -33,19 +34,14 @@ Color groupColour(int group)
 
 AnimationState stateAt(float angle, facts::Switches on = {})
 {
-    AnimationState state;
-    state.angle = angle;
-    state.redrawColor = on.colourClearing;
-    state.clearDepth = on.depthClearing;
-    state.chaos = on.chaos;
-    return state;
+    return stateWith(on, angle);
 }
 
 // The switches with these of them off.
-facts::Switches switchedOff(std::initializer_list<bool facts::Switches::*> off)
+facts::Switches switchedOff(std::initializer_list<facts::Switch> off)
 {
     facts::Switches on;
-    for (bool facts::Switches::*which : off) on.*which = false;
+    for (const facts::Switch which : off) on[which] = false;
     return on;
 }
 
@@ -123,7 +119,7 @@ TEST_F(SceneTest, LeavesTheModelViewMatrixAndStackAsItFoundThem)
     for (const bool chaos : {true, false}) {
         for (const float angle : {0.0f, 1.0f, 45.0f, 217.0f, 359.0f}) {
             animationState =
-                stateAt(angle, chaos ? facts::Switches{} : switchedOff({&facts::Switches::chaos}));
+                stateAt(angle, chaos ? facts::Switches{} : switchedOff({facts::Switch::chaos}));
             std::array<GLdouble, 16> before{};
             std::array<GLdouble, 16> after{};
             GLint depthBefore = 0;
@@ -143,7 +139,7 @@ TEST_F(SceneTest, LeavesTheModelViewMatrixAndStackAsItFoundThem)
 TEST_F(SceneTest, SameStateDrawsTheSamePicture)
 {
     const Frame first = renderFrame(stateAt(123.0f));
-    renderFrame(stateAt(7.0f, switchedOff({&facts::Switches::chaos})));
+    renderFrame(stateAt(7.0f, switchedOff({facts::Switch::chaos})));
     const Frame again = renderFrame(stateAt(123.0f));
     EXPECT_GT(first.countLit(), 0);
     EXPECT_TRUE(first.pixels() == again.pixels());
@@ -213,7 +209,7 @@ TEST_F(SceneTest, RingTurnsInTheScreenPlaneWithChaosOff)
     // At these angles every orbiter has swung back to 2 units in front of its anchor.
     for (const float angle : {45.0f, 90.0f, 135.0f, 315.0f}) {
         SCOPED_TRACE(testing::Message() << "angle " << angle);
-        const Frame flat = renderFrame(stateAt(angle, switchedOff({&facts::Switches::chaos})));
+        const Frame flat = renderFrame(stateAt(angle, switchedOff({facts::Switch::chaos})));
         const Frame tumbling = renderFrame(stateAt(angle));
         int probedTumbling = 0;
         int movedAway = 0;
@@ -244,7 +240,7 @@ TEST_F(SceneTest, TrailsStayWhereTheNewFrameDrawsNothing)
     renderFrame(stateAt(0.0f));
     const Frame earlier = renderFrame(stateAt(0.0f));
     const Frame trails =
-        renderFrame(stateAt(20.0f, switchedOff({&facts::Switches::colourClearing})));
+        renderFrame(stateAt(20.0f, switchedOff({facts::Switch::colourClearing})));
 
     int kept = 0;
     for (std::size_t i = 0; i < trails.pixels().size(); ++i) {
@@ -263,7 +259,7 @@ TEST_F(SceneTest, WithNeitherClearOnlyNearerSurfacesShow)
     const Frame earlier = renderFrame(stateAt(0.0f));
     const std::vector<float> earlierDepth = readDepth();
     const Frame uncleared = renderFrame(stateAt(
-        20.0f, switchedOff({&facts::Switches::colourClearing, &facts::Switches::depthClearing})));
+        20.0f, switchedOff({facts::Switch::colourClearing, facts::Switch::depthClearing})));
 
     int hidden = 0;
     for (int y = 0; y < testWindowSize; ++y) {
@@ -287,7 +283,7 @@ TEST_F(SceneTest, ClearingDepthChangesNothingWhileColourIsCleared)
         const Frame both = renderFrame(stateAt(angle));
         renderFrame(stateAt(angle + 90.0f));
         const Frame colourOnly =
-            renderFrame(stateAt(angle, switchedOff({&facts::Switches::depthClearing})));
+            renderFrame(stateAt(angle, switchedOff({facts::Switch::depthClearing})));
         EXPECT_TRUE(both.pixels() == colourOnly.pixels()) << "angle " << angle;
     }
 }

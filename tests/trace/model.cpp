@@ -15,9 +15,8 @@ std::vector<Call> expectedStartUp(const std::string& executable, const std::stri
         gl("glClearColor", {facts::clearColour.red, facts::clearColour.green,
                             facts::clearColour.blue, facts::clearAlpha}),
     };
-    for (const char* capability : {"GL_DEPTH_TEST", "GL_LIGHTING", "GL_LIGHT0", "GL_LIGHT1",
-                                   "GL_CULL_FACE", "GL_COLOR_MATERIAL"}) {
-        calls.push_back(gl("glEnable", {}, {capability}));
+    for (const facts::Capability& capability : facts::enabledCapabilities) {
+        calls.push_back(gl("glEnable", {}, {std::string(capability.name)}));
     }
     for (const char* registration :
          {"glutDisplayFunc", "glutReshapeFunc", "glutKeyboardFunc", "glutIdleFunc"}) {
@@ -64,11 +63,11 @@ std::vector<Call> expectedFrame(float angle, facts::Switches on)
     // glRotatef takes floats, and the program scales the float angle.
     const auto times = [angle](double factor) { return static_cast<float>(factor) * angle; };
 
-    if (on.colourClearing)
+    if (on[facts::Switch::colourClearing])
         calls.push_back(gl("glClear", {}, {"GL_COLOR_BUFFER_BIT|GL_DEPTH_BUFFER_BIT"}));
-    if (on.depthClearing) calls.push_back(gl("glClear", {}, {"GL_DEPTH_BUFFER_BIT"}));
+    if (on[facts::Switch::depthClearing]) calls.push_back(gl("glClear", {}, {"GL_DEPTH_BUFFER_BIT"}));
     push();  // scene
-    if (on.chaos) rotate(angle, facts::tumbleAxis);
+    if (on[facts::Switch::chaos]) rotate(angle, facts::tumbleAxis);
     push();  // core
     rotate(angle, facts::tumbleAxis);
     color(facts::coreSphereColour);
@@ -134,9 +133,9 @@ std::string Model::check(const HandlerRun& run)
     } else if (name == "display" && arguments.empty()) {
         if (!reshaped) return where.str() + " came before any reshape";
         expected = expectedFrame(angle, on);
-        where << " (frame " << frames << ", angle " << angle << ", colour clearing "
-              << on.colourClearing << ", depth clearing " << on.depthClearing << ", chaos "
-              << on.chaos << ')';
+        where << " (frame " << frames << ", angle " << angle;
+        for (const facts::SwitchKey& k : facts::switchKeys) where << ", " << k.name << ' ' << on[k.flips];
+        where << ')';
         ++frames;
     } else {
         return where.str() + ": not a handler the program registers";

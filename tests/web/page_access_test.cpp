@@ -110,7 +110,7 @@ TEST_P(PageAccess, TheKeysWorkTheProgramOnlyWhileTheCanvasHasTheKeyboard)
     }
     page->evaluate("document.querySelector('canvas').focus()");
     page->typeCharacter('c');
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {true, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys("c")));
 }
 
 TEST_P(PageAccess, EachChangeOfAModeIsSaidOnceAndPolitely)
@@ -171,7 +171,7 @@ TEST_P(PageAccess, PauseHoldsTheLoopAndPlayGoesOnWithWhatTheSwitchesChanged)
     // A switch still works, and shows in the frames once the animation goes on.
     paused->typeCharacter('c');
     plain->typeCharacter('c');
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*paused, {true, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*paused, facts::afterKeys("c")));
     EXPECT_EQ(paused->step(5), frames);
     EXPECT_EQ(compare(held, paused->capture()).differing, 0) << "drawn while paused";
     pressControl(*paused, "#pause");
@@ -261,7 +261,7 @@ TEST_P(PageAccess, ALostContextIsSaidAndTheAnimationGoesOnWhenItIsGivenBack)
         },
         comeBackSeconds * page->patience(), 0.1);
     ASSERT_TRUE(back) << "the animation did not go on";
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {false, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys("ac")));
     EXPECT_FALSE(lostShown(*page).said);
     page->step(30);
     EXPECT_GT(page->capture().countLit(), facts::windowWidth * facts::windowHeight / 20)

@@ -25,16 +25,14 @@ SwitchShown switchShown(PageRun& page, char key)
 
 void expectSwitchesShown(PageRun& page, const facts::Switches& on)
 {
-    const std::array<bool, 3> states{on.colourClearing, on.depthClearing, on.chaos};
-    for (std::size_t i = 0; i < facts::switchKeys.size(); ++i) {
-        const facts::SwitchKey& k = facts::switchKeys[i];
+    for (const facts::SwitchKey& k : facts::switchKeys) {
         const SwitchShown shown = switchShown(page, k.lower);
         SCOPED_TRACE(std::string("the switch of ") + k.lower);
         std::string name = shown.name;
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         ASSERT_EQ(name.rfind(k.name, 0), 0u) << "names what it switches, first: " << shown.name;
-        EXPECT_EQ(shown.pressed, states[i] ? "true" : "false") << shown.name;
-        EXPECT_EQ(shown.word, states[i] ? "on" : "off") << "the words a visitor reads";
+        EXPECT_EQ(shown.pressed, on[k.flips] ? "true" : "false") << shown.name;
+        EXPECT_EQ(shown.word, on[k.flips] ? "on" : "off") << "the words a visitor reads";
     }
 }

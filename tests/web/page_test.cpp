@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "facts/tolerances.h"
 #include "frames/frame_likeness.h"
 #include "frames/native_frames.h"
 #include "harness/files.h"
@@ -242,20 +243,18 @@ TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
             storm->typeCharacter(key);
             switches = facts::afterKey(switches, static_cast<unsigned char>(key));
         }
-        for (const Key key :
-             {Key::space, Key::escape, Key::enter, Key::tab, Key::backspace, Key::f1, Key::f4}) {
+        for (const Key key : facts::inertKeys) {
             // Not Alt+F4: in a browser, as on a desktop, that closes the window.
             storm->typeKey(key, {});
             // Tab takes the keyboard to the page's switches, as on any page: back to the canvas.
             if (key == Key::tab) storm->evaluate("document.querySelector('canvas').focus()");
         }
     }
-    // The storm leaves colour clearing off and chaos off: what it leaves must show in the frames.
-    ASSERT_FALSE(switches.colourClearing);
-    ASSERT_TRUE(switches.depthClearing);
-    ASSERT_FALSE(switches.chaos);
-    plain->typeCharacter('a');
-    plain->typeCharacter('c');
+    // What the storm leaves must show in the frames: colour clearing off, so that trails pile up.
+    ASSERT_FALSE(switches[facts::Switch::colourClearing]);
+    for (const facts::SwitchKey& k : facts::switchKeys) {
+        if (switches[k.flips] != facts::Switches{}[k.flips]) plain->typeCharacter(k.lower);
+    }
 
     storm->step(1);
     plain->step(1);
@@ -271,7 +270,7 @@ TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
         EXPECT_EQ(likeness.differing, 0) << "after " << stormed.frames << " frames";
     }
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
-    EXPECT_GT(storm->capture().countLit(), trailsFrom.countLit() * 3 / 2)
+    EXPECT_GT(storm->capture().countLit(), trailsFrom.countLit() * tolerance::trailsGrowth)
         << "colour clearing is off";
     EXPECT_TRUE(storm->isRunning());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "facts/program_facts.h"
+#include "facts/tolerances.h"
 #include "harness/frame.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
@@ -290,20 +291,20 @@ TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
     ASSERT_TRUE(tapped->tap(switchOf('c'))) << tapped->lastError();
     keyed->typeCharacter('a');
     keyed->typeCharacter('c');
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, {false, true, false}));
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {false, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, facts::afterKeys("ac")));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys("ac")));
     EXPECT_EQ(activeElement(*tapped), "canvas") << "a tapped switch hands the keys back";
     const Frame before = tapped->capture();
     ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed));
-    EXPECT_GT(tapped->capture().countLit(), before.countLit() * 3 / 2) << "no trails";
+    EXPECT_GT(tapped->capture().countLit(), before.countLit() * tolerance::trailsGrowth) << "no trails";
 
     // Keys and taps mixed: what each switch shows follows both.
     keyed->typeCharacter('A');
     ASSERT_TRUE(tapped->tap(switchOf('a')));
     tapped->typeCharacter('D');
     ASSERT_TRUE(keyed->tap(switchOf('d')));
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, {true, false, false}));
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {true, false, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, facts::afterKeys("dc")));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys("dc")));
     ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed));
     EXPECT_EQ(tapped->standardError(), "");
     EXPECT_EQ(tapped->standardOutput(), facts::instructions);
@@ -332,9 +333,9 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
 
     // Each press works its switch once, and stays on it; none reaches the program twice.
     switched->typeKey(Key::enter, {});
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {true, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys("c")));
     switched->typeKey(Key::space, {});
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {true, true, true}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys("")));
     switched->typeKey(Key::space, {});
     EXPECT_EQ(activeElement(*switched), "button:c");
     switched->typeKey(Key::tab, {true, false});
@@ -344,8 +345,8 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
     switched->typeCharacter('d');
     keyed->typeCharacter('c');
     keyed->typeCharacter('a');
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, {false, true, false}));
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, {false, true, false}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys("ac")));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys("ac")));
     ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*switched, *keyed));
     EXPECT_EQ(switched->standardError(), "");
 }
@@ -366,7 +367,7 @@ TEST_P(PageSwitches, TheSwitchesShowOnlyTheKeysTheProgramGets)
     page->typeCharacter('A');
     page->typeCharacter('C');
     page->typeCharacter('c');
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {false, true, true}));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys("a")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageSwitches, testing::ValuesIn(browsers()), browserName);
