@@ -115,6 +115,35 @@ shell_scripts() {
     done
 }
 
+# Prints the repository's Python scripts, relative to its root.
+python_scripts() {
+    (cd "$repo_root" && find scripts .ci tests -type f -name '*.py' | sort)
+}
+
+# ESLint and its rules, pinned by scripts/lint/package-lock.json, installed with npm ci into
+# build/lint/, never into the source tree.
+lint_source=$repo_root/scripts/lint
+lint_modules=$repo_root/build/lint
+lint_packages=(nodejs "${npm_packages[@]}")
+
+install_linters() {
+    mkdir -p "$lint_modules"
+    if [ -f "$lint_modules/node_modules/.package-lock.json" ] &&
+        cmp -s "$lint_source/package-lock.json" "$lint_modules/package-lock.json"; then
+        return 0
+    fi
+    install -m 644 "$lint_source/package.json" "$lint_source/package-lock.json" "$lint_modules/"
+    (cd "$lint_modules" &&
+        logged "$lint_modules/npm.log" npm ci --no-audit --no-fund --ignore-scripts)
+}
+
+# ESLint over every JavaScript file of the tree, the page's own script in index.html among them.
+run_eslint() {
+    (cd "$repo_root" && NODE_PATH=$lint_modules/node_modules \
+        "$lint_modules/node_modules/.bin/eslint" --config scripts/lint/eslint.config.cjs \
+        scripts tests web)
+}
+
 # Runs a command with its output kept in a log, shown only if it fails: logged LOG COMMAND...
 logged() {
     local log=$1

@@ -69,11 +69,11 @@ test_label_packages() {
     [ ${#label_packages[@]} -eq 0 ] || printf '%s\n' "${label_packages[@]}"
 }
 
-# The quick stage: shellcheck, clang++'s build of every room it configures, clang-tidy over it,
-# and the quick suites.
+# The quick stage: shellcheck, flake8 and ESLint, clang++'s build of every room it configures, clang-tidy
+# over it, and the quick suites.
 clang_packages=(clang clang-tidy)
 mapfile -t quick_stage_packages < <({
-    printf '%s\n' shellcheck "${clang_packages[@]}" "${test_build_packages[@]}"
+    printf '%s\n' shellcheck flake8 "${lint_packages[@]}" "${clang_packages[@]}" "${test_build_packages[@]}"
     test_label_packages quick
 } | awk '!seen[$0]++')
 
