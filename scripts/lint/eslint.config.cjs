@@ -71,11 +71,19 @@ module.exports = [
     rules: { ...rules, "no-undef": "off" },
   },
   {
-    files: ["web/index.html"],
+    // What the tests run in a page: expressions handed to the page one at a time.
+    files: ["tests/web/page_scripts/*.js"],
+    languageOptions: {
+      sourceType: "script",
+      globals: { ...globals.browser, __skelvaneProbe: "readonly" },
+    },
+  },
+  {
+    files: ["web/index.html", "tests/web/page_scripts/*.html"],
     processor: pageScript,
   },
   {
-    files: ["web/index.html/*.js"],
+    files: ["web/index.html/*.js", "tests/web/page_scripts/*.html/*.js"],
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: "script",

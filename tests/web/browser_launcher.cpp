@@ -159,6 +159,17 @@ std::string pageFolder()
     return chosen != nullptr && *chosen != '\0' ? chosen : SKELVANE_WEB_PAGE_DIR;
 }
 
+std::string pageScript(std::string_view file)
+{
+    std::string text = readFile(std::string(WEB_PAGE_SCRIPTS) + "/" + std::string(file));
+    std::size_t start = 0;
+    while (text.compare(start, 2, "//") == 0) {
+        const std::size_t end = text.find('\n', start);
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return text.substr(start);
+}
+
 PageRun::PageRun(const BrowserLauncher& engine, const PageOptions& options)
     : ProgramRun(engine.patience()), engine_(engine)
 {
@@ -257,16 +268,8 @@ bool PageRun::open(const PageOptions& options)
     // From a file address the page may say it cannot run: what it shows is then for the test.
     if (options.fromFileAddress) return true;
     const std::string drawing = drawingNow();
-    // A page denied WebGL, or in a browser without it at all (WebKitGTK with WebGL off defines
-    // no WebGLRenderingContext), or showing its alert, will not draw: no need to wait for it.
-    const std::string denied =
-        "(__skelvaneProbe.gl === null && (__skelvaneProbe.contextRequests.some(r => !r.given) ||"
-        " (document.readyState === 'complete' && typeof WebGLRenderingContext === 'undefined'))) ||"
-        " Array.from(document.querySelectorAll('[role=alert]'))"
-        ".some(e => !e.hidden && e.textContent.trim() !== '')";
-    // A page loaded without the probe would never say it draws: no need to wait for it either.
-    const std::string unprobed =
-        "document.readyState === 'complete' && typeof __skelvaneProbe === 'undefined'";
+    const std::string denied = pageScript("refused_webgl.js");
+    const std::string unprobed = pageScript("without_probe.js");
     bool probed = true;
     const bool running = waitUntil(
         [&] {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "harness/launcher.h"
@@ -199,6 +200,10 @@ protected:
 
 // The page's folder: SKELVANE_WEB_PAGE_DIR from the environment, or the one configured.
 std::string pageFolder();
+
+// A file of page_scripts/, where what the tests run in a page is kept for ESLint to read: a
+// script's expression without the comment lines at its head, or a page whole.
+std::string pageScript(std::string_view file);
 
 // How a run is ended: its tab closed first, or the run simply let go, as a failing test does.
 enum class Ending : std::uint8_t { closedFirst, letGo };

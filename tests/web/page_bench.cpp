@@ -101,15 +101,6 @@ struct PageFigures {
     long gzipped = 0;
 };
 
-constexpr const char* barePage = R"html(<!DOCTYPE html>
-<html lang="en"><head><meta charset="utf-8"><title>A bare WebGL page</title></head><body>
-<canvas width="400" height="400"></canvas>
-<script>
-  var gl = document.querySelector("canvas").getContext("webgl", {antialias: false, alpha: false,
-      depth: true, stencil: false, preserveDrawingBuffer: true});
-  requestAnimationFrame(function () { gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT); });
-</script></body></html>
-)html";
 
 bool measureRunning(const BrowserLauncher& engine, PageFigures& figures)
 {
@@ -277,7 +268,7 @@ int measure(const BrowserLauncher* engine, const std::string& nativeFile)
     }
     if (!measureRunning(*engine, figures)) return 1;
     const TemporaryFolder bare;
-    std::ofstream(bare.file("index.html"), std::ios::binary) << barePage;
+    std::ofstream(bare.file("index.html"), std::ios::binary) << pageScript("bare_page.html");
     // Taken in turns, so that a machine growing busier or quieter weighs on both alike.
     for (int load = 0; load < firstFrameLoads; ++load) {
         measureFirstFrame(*engine, "", figures.page);

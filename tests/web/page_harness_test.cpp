@@ -15,49 +15,13 @@ namespace {
 
 constexpr const char* tinyTitle = "A tiny page";
 
-// A 6 x 4 drawing buffer: the top row red, the left column below it green, the rest blue, so that
-// a capture off by a row or a column, or upside down, shows. Keys and touches are written down.
-constexpr const char* tinyPage = R"(<!DOCTYPE html>
-<html><head><meta charset="utf-8"><meta name="viewport" content="width=device-width">
-<title>A tiny page</title><link rel="icon" href="data:,"></head>
-<body style="margin: 0">
-<canvas id="tiny" width="6" height="4" style="display: block; width: 60px; height: 40px"></canvas>
-<div id="target" style="width: 100px; height: 50px; background: #888"></div>
-<script>
-  const gl = document.getElementById('tiny').getContext('webgl', {preserveDrawingBuffer: true});
-  const fill = (x, y, width, height, red, green, blue) => {
-    gl.scissor(x, y, width, height);
-    gl.clearColor(red, green, blue, 1);
-    gl.clear(gl.COLOR_BUFFER_BIT);
-  };
-  if (gl) {
-    gl.enable(gl.SCISSOR_TEST);
-    fill(0, 0, 6, 4, 0, 0, 1);
-    fill(0, 3, 6, 1, 1, 0, 0);
-    fill(0, 0, 1, 3, 0, 1, 0);
-  } else {
-    document.body.append('No WebGL here');
-  }
-  window.keys = [];
-  window.touches = [];
-  addEventListener('keydown', (e) => {
-    if (e.key !== 'Shift' && e.key !== 'Alt') keys.push([e.key, e.code, e.keyCode, e.shiftKey, e.altKey]);
-  });
-  for (const type of ['pointerdown', 'pointerup']) {
-    document.getElementById('target').addEventListener(type, (e) => touches.push([e.type, e.pointerType]));
-  }
-  console.log('tiny page up');
-  requestAnimationFrame(function frame() { requestAnimationFrame(frame); });
-</script>
-</body></html>
-)";
 
 class PageHarness : public PageSuite {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder_.path().empty());
-        std::ofstream(folder_.file("index.html"), std::ios::binary) << tinyPage;
+        std::ofstream(folder_.file("index.html"), std::ios::binary) << pageScript("tiny_page.html");
     }
     [[nodiscard]] std::unique_ptr<PageRun> openTiny(PageOptions options = {}) const
     {

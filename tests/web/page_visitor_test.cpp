@@ -40,37 +40,6 @@ protected:
     }
 };
 
-// What a page shows, as its own script measures it; positions in CSS pixels at scroll 0.
-const char* const measureLayout = R"js((() => {
-  scrollTo(0, 0);
-  const box = e => { const r = e.getBoundingClientRect();
-                     return {left: r.left, top: r.top, right: r.right, bottom: r.bottom,
-                             width: r.width, height: r.height}; };
-  const canvas = document.querySelector('canvas');
-  const texts = Array.from(document.body.querySelectorAll('*')).filter(e =>
-      e.children.length === 0 && e.textContent.includes('Instructions'));
-  const root = document.documentElement;
-  const shown = {
-    viewport: [root.clientWidth, innerHeight], density: devicePixelRatio,
-    canvas: box(canvas), buffer: [canvas.width, canvas.height],
-    glViewport: Array.from(__skelvaneProbe.gl.getParameter(__skelvaneProbe.gl.VIEWPORT)),
-    scrollWidth: root.scrollWidth,
-    texts: texts.map(e => ({box: box(e), shownText: e.innerText, text: e.textContent,
-                            clipped: e.scrollWidth > e.clientWidth})),
-    controls: Array.from(document.querySelectorAll('#controls button')).map(box),
-    // What a visitor can scroll: the root's overflow, or the body's where the root leaves it
-    // visible (a script's scrollTo moves even a page that hides its overflow).
-    viewportOverflow: (() => {
-      const own = getComputedStyle(root).overflowY;
-      return own !== 'visible' ? own : getComputedStyle(document.body).overflowY;
-    })(),
-  };
-  // Scrolled as far as the page goes, the end of the texts is on screen.
-  scrollTo(0, root.scrollHeight);
-  shown.textsEndAtTheBottom = texts.length ? texts[0].getBoundingClientRect().bottom : null;
-  scrollTo(0, 0);
-  return shown;
-})())js";
 
 struct ScreenCase {
     const char* name;
@@ -164,7 +133,7 @@ TEST_P(PageOnEveryScreen, ShowsTheWholeCanvasTheTextsAndTheSwitches)
     const std::unique_ptr<PageRun> page = browser.open(options);
     ASSERT_TRUE(page->started()) << page->failure();
     page->step(1);
-    const Json shown = page->evaluate(measureLayout);
+    const Json shown = page->evaluate(pageScript("measure_layout.js"));
     ASSERT_TRUE(shown.is_object()) << page->lastError();
     ASSERT_NO_FATAL_FAILURE(expectLaidOutFor(shown, c));
     EXPECT_EQ(page->standardError(), "");
@@ -188,7 +157,7 @@ Json laidOutFor(PageRun& page, const ScreenCase& c)
     waitUntil(
         [&] {
             page.step(1);
-            shown = page.evaluate(measureLayout);
+            shown = page.evaluate(pageScript("measure_layout.js"));
             return shown.is_object() && shown["buffer"] == Json::array({pixels, pixels}) &&
                    shown["glViewport"] == Json::array({0, 0, pixels, pixels});
         },
