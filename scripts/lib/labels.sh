@@ -15,8 +15,8 @@ test_build_packages=(cmake make "${gl_packages[@]}" libgtest-dev libx11-dev libx
 # The labels of tests/README.md, one a row: the rooms of tests/ (folders, comma-separated) whose
 # tests carry it, what they need installed beyond test_build_packages and a compiler (@NAME is
 # the array NAME), and the function that makes what they test before they run (- for none).
-# The quick label holds the web harness's check on a tiny page, which needs the browsers and their
-# driver but no web build; the web room's other tests are built there, not run.
+# The quick label needs no browser: the web room is only built there (its JSON reader the one
+# package it needs), and none of its tests runs.
 test_label_table=(
     # label    rooms                          packages                                        made first
     "gl        gl                             -                                               -"
@@ -27,7 +27,7 @@ test_label_table=(
     "documents documents                      groff-base                                      -"
     "windows   program,windows                @windows_test_packages                          make_windows_zip"
     "web       program,web                    @web_test_packages                              make_web_page"
-    "quick     gl,trace,documents,program,web groff-base,@browser_packages                    install_web_driver"
+    "quick     gl,trace,documents,program,web groff-base,nlohmann-json3-dev                   -"
 )
 
 # Sets label_rooms, label_packages and label_made_first (empty for none) from LABEL's row of the

@@ -209,6 +209,13 @@ bool PageRun::open(const PageOptions& options)
         return false;
     }
     const EngineRow& row = engine_.row();
+    for (const char* needed : {row.executable, row.webDriver, NODE_EXECUTABLE}) {
+        if (std::string_view(needed).find("NOTFOUND") != std::string_view::npos) {
+            failure_ = std::string("the tests were configured without ") + needed +
+                       ": install scripts/lib/common.sh's browser_packages and configure again";
+            return false;
+        }
+    }
     std::string folder = options.folder.empty() ? pageFolder() : options.folder;
     if (row.probeInThePage) {
         folder = copyWithTheProbeFirst(folder);
