@@ -119,9 +119,10 @@ TEST(Trace, EveryCallTheProgramMakesIsTheModelledOne)
     ASSERT_TRUE(run.program->started()) << run.program->failure();
     ASSERT_TRUE(run.waitFor(&HandlerCounts::display, 10)) << "the program draws no frames";
 
-    // Each switch off and on again in either case, and the keys that do nothing between, each
-    // followed by frames drawn with the switches it leaves.
-    const std::string keys = "cad" + std::string(facts::inertCharacters) + "ADC";
+    // Each switch flipped by its lower-case key and back by its upper-case one, last first, with
+    // the keys that do nothing between, each followed by frames drawn with the switches it leaves.
+    std::string keys(facts::inertCharacters);
+    for (const facts::SwitchKey& k : facts::switchKeys) keys = k.lower + keys + k.upper;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         run.program->typeCharacter(keys[i]);
         ASSERT_TRUE(run.waitFor(&HandlerCounts::keyboard, static_cast<long>(i) + 1))
