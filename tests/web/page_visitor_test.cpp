@@ -290,32 +290,37 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
     keyed->step(30);
     ASSERT_EQ(activeElement(*switched), "canvas");
 
-    // From the canvas through the three switches and the pause to the page's README, and back.
-    for (const char* expected :
-         {"button:a", "button:d", "button:c", "button#pause", "a:README.txt"}) {
+    // From the canvas through every switch and the pause to the page's README, and back.
+    std::vector<std::string> order;
+    for (const facts::SwitchKey& k : facts::switchKeys) order.push_back(std::string("button:") + k.lower);
+    order.insert(order.end(), {"button#pause", "a:README.txt"});
+    for (const std::string& expected : order) {
         switched->typeKey(Key::tab, {});
         EXPECT_EQ(activeElement(*switched), expected);
     }
+    const std::string first(1, facts::switchKeys.front().lower);
+    const std::string last(1, facts::switchKeys.back().lower);
     switched->typeKey(Key::tab, {true, false});
     switched->typeKey(Key::tab, {true, false});
-    EXPECT_EQ(activeElement(*switched), "button:c") << "Shift+Tab goes back";
+    EXPECT_EQ(activeElement(*switched), "button:" + last) << "Shift+Tab goes back";
 
     // Each press works its switch once, and stays on it; none reaches the program twice.
     switched->typeKey(Key::enter, {});
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys("c")));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys(last)));
     switched->typeKey(Key::space, {});
     ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys("")));
     switched->typeKey(Key::space, {});
-    EXPECT_EQ(activeElement(*switched), "button:c");
-    switched->typeKey(Key::tab, {true, false});
-    switched->typeKey(Key::tab, {true, false});
+    EXPECT_EQ(activeElement(*switched), "button:" + last);
+    for (std::size_t back = 1; back < facts::switchKeys.size(); ++back) {
+        switched->typeKey(Key::tab, {true, false});
+    }
     switched->typeKey(Key::enter, {});
     // A key typed with a switch focused is the page's, not the program's.
-    switched->typeCharacter('d');
-    keyed->typeCharacter('c');
-    keyed->typeCharacter('a');
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys("ac")));
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys("ac")));
+    switched->typeCharacter(last[0]);
+    keyed->typeCharacter(last[0]);
+    keyed->typeCharacter(first[0]);
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys(first + last)));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys(first + last)));
     ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*switched, *keyed));
     EXPECT_EQ(switched->standardError(), "");
 }

@@ -1,7 +1,7 @@
 // Run last, after every page test of the run (a CTest fixture's cleanup): the run's skips held to
 // the engine table. Every skip came from a row, saying what the row says; nothing an engine's row
-// says it cannot do ran there; and every inability in the table showed as a skip wherever a case
-// of the run asked for it.
+// says it cannot do ran there; and every inability in the table showed as a skip on its engine
+// wherever a case of the run asked that engine for it.
 
 #include <gtest/gtest.h>
 
@@ -40,13 +40,13 @@ TEST(RunSkips, AreExactlyThoseTheEngineTableGives)
 {
     const std::vector<Outcome> outcomes = readOutcomes(WEB_OUTCOMES_DIR);
     ASSERT_FALSE(outcomes.empty()) << "no page test left its record in " WEB_OUTCOMES_DIR;
-    std::set<std::string> askedNeeds;
+    std::set<std::pair<std::string, std::string>> askedOf;  // engine, need
     std::set<std::pair<std::string, std::string>> skippedFor;  // engine, need
     for (const Outcome& outcome : outcomes) {
         SCOPED_TRACE(outcome.test);
         const Outcome::Asked* unable = nullptr;
         for (const Outcome::Asked& asked : outcome.asked) {
-            askedNeeds.insert(asked.need);
+            askedOf.insert({asked.engine, asked.need});
             EXPECT_TRUE(isEngine(asked.engine)) << asked.engine << " has no row";
             EXPECT_EQ(asked.because, tableSays(asked.engine, asked.need))
                 << asked.engine << " answered for " << asked.need << " otherwise than its row";
@@ -63,7 +63,8 @@ TEST(RunSkips, AreExactlyThoseTheEngineTableGives)
                                        << unable->engine << " cannot " << unable->need;
         }
     }
-    // Every inability asked for in this run, on every engine the table says has it.
+    // Every inability of an engine that a case of this run asked it for: whatever part of the
+    // suites ran (ctest -R runs this too).
     for (const EngineRow& row : engines()) {
         const std::string engine(row.name);
         std::vector<std::string> inabilities;
@@ -74,7 +75,7 @@ TEST(RunSkips, AreExactlyThoseTheEngineTableGives)
             inabilities.emplace_back(nameOf(inability.need));
         }
         for (const std::string& need : inabilities) {
-            if (askedNeeds.count(need) == 0) continue;
+            if (askedOf.count({engine, need}) == 0) continue;
             EXPECT_EQ(skippedFor.count({engine, need}), 1u)
                 << "the table says " << engine << " cannot " << need
                 << ", but no case that asked for it was skipped there";
