@@ -122,7 +122,10 @@ TEST(Trace, EveryCallTheProgramMakesIsTheModelledOne)
     // Each switch flipped by its lower-case key and back by its upper-case one, last first, with
     // the keys that do nothing between, each followed by frames drawn with the switches it leaves.
     std::string keys(facts::inertCharacters);
-    for (const facts::SwitchKey& k : facts::switchKeys) keys = k.lower + keys + k.upper;
+    for (const facts::SwitchKey& k : facts::switchKeys) {
+        keys.insert(keys.begin(), k.lower);
+        keys.push_back(k.upper);
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         run.program->typeCharacter(keys[i]);
         ASSERT_TRUE(run.waitFor(&HandlerCounts::keyboard, static_cast<long>(i) + 1))

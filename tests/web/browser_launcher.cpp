@@ -188,7 +188,7 @@ std::string PageRun::copyWithTheProbeFirst(const std::string& folder)
 {
     // Named as the folder is, so that what the page says of its folder's name holds for the copy.
     const std::string name = std::filesystem::path(folder).filename().string();
-    const std::string copy = folder_.file(name.empty() ? "page" : name);
+    std::string copy = folder_.file(name.empty() ? "page" : name);
     std::error_code failed;
     std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive, failed);
     if (failed) return {};
@@ -503,7 +503,7 @@ Json PageRun::accessible(const std::string& selector, const std::string& role,
 {
     lastError_.clear();
     if (driver_ == nullptr || !driver_->ready()) return nullptr;
-    const Json found =
+    Json found =
         driver_->call("accessible", {{"selector", selector}, {"role", role}, {"name", name}},
                       evaluateSeconds * patience());
     if (!found.is_object()) lastError_ = driver_->lastError();

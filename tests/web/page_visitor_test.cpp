@@ -292,6 +292,7 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
 
     // From the canvas through every switch and the pause to the page's README, and back.
     std::vector<std::string> order;
+    order.reserve(facts::switchKeys.size() + 2);
     for (const facts::SwitchKey& k : facts::switchKeys) order.push_back(std::string("button:") + k.lower);
     order.insert(order.end(), {"button#pause", "a:README.txt"});
     for (const std::string& expected : order) {
