@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "harness/run_types.h"
+#include "facts/keyboard.h"
 
 namespace facts {
 

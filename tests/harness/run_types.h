@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "facts/keyboard.h"
+
 // Where the program's standard output goes for a run.
 enum class OutputTo : std::uint8_t {
     file,        // a file the test reads
@@ -25,8 +27,6 @@ inline constexpr std::array<FailingOutput, 3> failingOutputs{{
     {"stdout a full device", OutputTo::fullDevice},
 }};
 
-// Keys that are not characters, named as a keyboard names them.
-enum class Key : std::uint8_t { space, escape, enter, tab, backspace, f1, f4 };
 
 // Keys held down around a press: Shift for capitals, Alt for Alt+F4.
 struct Modifiers {
