@@ -11,7 +11,7 @@ if(NOT EXISTS ${skelvane_fg_geometry})
   message(FATAL_ERROR "No ${skelvane_fg_geometry}: scripts/package-web fetches freeglut's source")
 endif()
 
-# The page's tests run in Chromium from the Linux build's test tree.
+# The page's tests run in three browser engines from the Linux build's test tree.
 set(BUILD_TESTING OFF)
 
 # Copied alone, byte for byte: next to the rest of freeglut's source its quoted includes would
@@ -45,7 +45,7 @@ target_link_libraries(skelvane_web_glut INTERFACE skelvane_freeglut_geometry)
 target_link_options(skelvane_web_glut INTERFACE
   -sLEGACY_GL_EMULATION=1 -sGL_UNSAFE_OPTS=0 -sENVIRONMENT=web
   # No file system: it was a quarter of the page's JavaScript, for three standard streams that
-  # the mends give the page without it (fd_write, fcntl and open there).
+  # the mends give the page without it (fd_write there).
   -sFILESYSTEM=0
   # WebGL's extensions left off: enabling all of them took most of the time to the first frame,
   # and the emulation draws this scene with none.
