@@ -40,13 +40,18 @@ protected:
     }
 };
 
-
 struct ScreenCase {
     const char* name;
     Screen screen;
     double side;  // of the canvas, in CSS pixels
     bool beside;  // the texts beside the canvas, else below it
 };
+
+// By its name in GoogleTest's and CTest's lists, not its bytes.
+void PrintTo(const ScreenCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 // Every screen a visitor may come with, portrait and landscape: where a 400 x 400 window does
 // not fit, the largest square that does; the texts beside it where some 15em are left.
