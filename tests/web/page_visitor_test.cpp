@@ -48,6 +48,7 @@ struct ScreenCase {
 };
 
 // By its name in GoogleTest's and CTest's lists, not its bytes.
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for.
 void PrintTo(const ScreenCase& c, std::ostream* out)
 {
     *out << c.name;
