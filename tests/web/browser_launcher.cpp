@@ -130,6 +130,7 @@ Json driverFacts(const EngineRow& row)
             {"browser", row.browser},
             {"executable", row.executable},
             {"webDriver", row.webDriver},
+            {"profileTemplate", row.profileTemplate},
             {"can", can}};
 }
 

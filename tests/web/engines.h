@@ -57,6 +57,9 @@ struct EngineRow {
     // How it is probed: WebDriver cannot add a script before the page's own, so that engine is
     // served a copy of the page with the probe first in its head.
     bool probeInThePage;
+    // A profile the browser has started in once, copied for each run, where a new profile's first
+    // start is dear (Firefox's: some two seconds); "" for a new profile each run.
+    const char* profileTemplate;
     // SwiftShader starts a worker for every CPU it sees online, and each spins between frames:
     // such an engine is shown as many CPUs as the run asks (PageOptions::cpusOnline).
     bool countsCpusOnline;

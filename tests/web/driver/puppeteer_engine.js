@@ -2,6 +2,7 @@
 // puppeteer-core: the one place the driver speaks to either.
 'use strict';
 
+const fs = require('node:fs');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
 const {wrap} = require('./dying_with_driver.js');
@@ -125,10 +126,15 @@ exports.create = (row) => {
   };
 
   const open = async (options) => {
+    const profile = path.join(options.folder, 'profile');
+    // A profile started in before, where the row has one made (CTest's web.firefox_profile).
+    if (row.profileTemplate && fs.existsSync(path.join(row.profileTemplate, 'prefs.js'))) {
+      fs.cpSync(row.profileTemplate, profile, {recursive: true});
+    }
     const common = {
       executablePath: wrap(options.executable, options.folder, {cpusOnline: options.cpusOnline}),
       headless: true,
-      userDataDir: path.join(options.folder, 'profile'),
+      userDataDir: profile,
       // Set by screenSet below, as puppeteer's own would fail in Firefox ESR 140.
       defaultViewport: null,
       protocolTimeout: protocolMilliseconds,

@@ -1,0 +1,33 @@
+// Starts Firefox once in a new profile and ends it: each page test's run then copies a profile
+// that has started before, rather than paying a new one's first start, some two seconds of
+// Firefox's own, more on a busy machine. Run by CTest before the page tests:
+//   NODE_PATH=build/web-driver/node_modules node make_profile.js FIREFOX FOLDER
+'use strict';
+
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+const {wrap} = require('./dying_with_driver.js');
+
+(async () => {
+  const [executable, folder] = process.argv.slice(2);
+  fs.rmSync(folder, {recursive: true, force: true});
+  const starter = fs.mkdtempSync(path.join(os.tmpdir(), 'firefox-profile-'));
+  try {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', protocol: 'webDriverBiDi', executablePath: wrap(executable, starter),
+      headless: true, userDataDir: folder,
+    });
+    const page = await browser.newPage();
+    await page.goto('about:blank');
+    await browser.close();
+    // Whose the profile is, which a copy must not claim.
+    for (const lock of ['lock', '.parentlock']) fs.rmSync(path.join(folder, lock), {force: true});
+  } finally {
+    fs.rmSync(starter, {recursive: true, force: true});
+  }
+})().catch((error) => {
+  console.error(`make_profile.js: ${error && error.message || error}`);
+  process.exit(1);
+});
