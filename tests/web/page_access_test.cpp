@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "facts/program_facts.h"
@@ -19,13 +17,6 @@ namespace {
 
 // How long a page may take to come back after its context is given back, times its patience.
 constexpr double comeBackSeconds = 30.0;
-
-std::string lowerCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 class PageAccess : public PageSuite {};
 
@@ -40,8 +31,7 @@ TEST_P(PageAccess, TheCanvasAndTheSwitchesAreNamedInTheAccessibilityTree)
     for (const facts::SwitchKey& k : facts::switchKeys) {
         const SwitchShown shown = switchShown(*page, k.lower);
         SCOPED_TRACE(shown.name);
-        // It reads as words, what it switches first: not a letter a screen reader takes for "a".
-        EXPECT_EQ(lowerCase(shown.name).rfind(k.name, 0), 0u) << "names what it switches";
+        EXPECT_TRUE(namesWhatItSwitches(shown.name, k));
         EXPECT_EQ(shown.shortcut, std::string(1, k.lower)) << "its key, as a shortcut";
         const Json button = page->accessible(switchOf(k.lower), "button", shown.name);
         ASSERT_TRUE(button.is_object()) << page->lastError();
@@ -56,6 +46,7 @@ TEST_P(PageAccess, TheTreeTellsTheScenesDescriptionAndEachSwitchsState)
     ASSERT_TRUE(page->started()) << page->failure();
     page->step(5);
     page->typeCharacter('c');
+    const facts::Switches modes = facts::afterKeys("c");
     const Json canvas = page->accessible("canvas", "application", "Skelvane");
     ASSERT_TRUE(canvas.is_object() && canvas["states"].is_object()) << page->lastError();
     const std::string description = canvas["states"]["description"];
@@ -64,7 +55,7 @@ TEST_P(PageAccess, TheTreeTellsTheScenesDescriptionAndEachSwitchsState)
               std::string::npos)
         << description;
     for (const facts::SwitchKey& k : facts::switchKeys) {
-        const bool on = k.flips != facts::Switch::chaos;
+        const bool on = modes[k.flips];
         const SwitchShown shown = switchShown(*page, k.lower);
         SCOPED_TRACE(shown.name);
         const Json button = page->accessible(switchOf(k.lower), "button", shown.name);
@@ -105,12 +96,21 @@ TEST_P(PageAccess, TheKeysWorkTheProgramOnlyWhileTheCanvasHasTheKeyboard)
           "document.activeElement.blur()"}) {
         SCOPED_TRACE(elsewhere);
         page->evaluate(elsewhere);
-        for (const char key : {'a', 'd', 'c', 'C'}) page->typeCharacter(key);
+        for (const facts::SwitchKey& k : facts::switchKeys) page->typeCharacter(k.lower);
         ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, {}));
     }
     page->evaluate("document.querySelector('canvas').focus()");
     page->typeCharacter('c');
     ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys("c")));
+}
+
+// Works a control of the page from the keyboard: focused, then Enter, and the keyboard back
+// to the canvas.
+void pressControl(PageRun& page, const std::string& selector)
+{
+    page.evaluate("document.querySelector('" + selector + "').focus()");
+    page.typeKey(Key::enter, {});
+    page.evaluate("document.querySelector('canvas').focus()");
 }
 
 TEST_P(PageAccess, EachChangeOfAModeIsSaidOnceAndPolitely)
@@ -132,19 +132,9 @@ TEST_P(PageAccess, EachChangeOfAModeIsSaidOnceAndPolitely)
         page->typeCharacter(k.upper);
         EXPECT_EQ(said()[0], name + " off") << "by its key";
         // And by its switch, worked from the keyboard.
-        page->evaluate("document.querySelector('" + switchOf(k.lower) + "').focus()");
-        page->typeKey(Key::enter, {});
+        pressControl(*page, switchOf(k.lower));
         EXPECT_EQ(said()[0], name + " on") << "by its switch";
-        page->evaluate("document.querySelector('canvas').focus()");
     }
-}
-
-// Works a control of the page from the keyboard: focused, then Enter.
-void pressControl(PageRun& page, const std::string& selector)
-{
-    page.evaluate("document.querySelector('" + selector + "').focus()");
-    page.typeKey(Key::enter, {});
-    page.evaluate("document.querySelector('canvas').focus()");
 }
 
 std::string pauseSays(PageRun& page)
@@ -176,16 +166,7 @@ TEST_P(PageAccess, PauseHoldsTheLoopAndPlayGoesOnWithWhatTheSwitchesChanged)
     EXPECT_EQ(compare(held, paused->capture()).differing, 0) << "drawn while paused";
     pressControl(*paused, "#pause");
     EXPECT_EQ(pauseSays(*paused), "Pause");
-    for (const int more : {1, 10}) {
-        paused->step(more);
-        plain->step(more);
-        const PageFrame a = paused->captureWithCount();
-        const PageFrame b = plain->captureWithCount();
-        EXPECT_EQ(a.frames, b.frames);
-        const Likeness likeness = compare(a.frame, b.frame);
-        EXPECT_EQ(likeness.mismatch, "");
-        EXPECT_EQ(likeness.differing, 0) << "after " << a.frames << " frames";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*paused, *plain, {1, 10}));
     EXPECT_EQ(paused->standardError(), "");
 }
 

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+
+#include "harness/frame.h"
 
 std::string switchOf(char key)
 {
@@ -23,16 +24,36 @@ SwitchShown switchShown(PageRun& page, char key)
     return {shown[0], shown[1], shown[2], shown[3], shown[4]};
 }
 
+bool namesWhatItSwitches(const std::string& name, const facts::SwitchKey& key)
+{
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower.rfind(key.name, 0) == 0;
+}
+
 void expectSwitchesShown(PageRun& page, const facts::Switches& on)
 {
     for (const facts::SwitchKey& k : facts::switchKeys) {
         const SwitchShown shown = switchShown(page, k.lower);
         SCOPED_TRACE(std::string("the switch of ") + k.lower);
-        std::string name = shown.name;
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        ASSERT_EQ(name.rfind(k.name, 0), 0u) << "names what it switches, first: " << shown.name;
+        ASSERT_TRUE(namesWhatItSwitches(shown.name, k))
+            << "names what it switches, first: " << shown.name;
         EXPECT_EQ(shown.pressed, on[k.flips] ? "true" : "false") << shown.name;
         EXPECT_EQ(shown.word, on[k.flips] ? "on" : "off") << "the words a visitor reads";
+    }
+}
+
+void expectTheSameFrames(PageRun& one, PageRun& other, std::initializer_list<int> steps)
+{
+    for (const int frames : steps) {
+        one.step(frames);
+        other.step(frames);
+        const PageFrame a = one.captureWithCount();
+        const PageFrame b = other.captureWithCount();
+        ASSERT_EQ(a.frames, b.frames);
+        const Likeness likeness = compare(a.frame, b.frame);
+        ASSERT_EQ(likeness.mismatch, "") << "after " << a.frames << " frames";
+        EXPECT_EQ(likeness.differing, 0) << "after " << a.frames << " frames";
     }
 }

@@ -23,6 +23,7 @@
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
 #include "web/page_cost.h"
+#include "web/page_switches.h"
 
 namespace {
 
@@ -259,16 +260,7 @@ TEST_P(WebPage, AStormOfKeysChangesNothingButTheSwitches)
     storm->step(1);
     plain->step(1);
     const Frame trailsFrom = storm->capture();
-    for (const int frames : {1, 10, 60}) {
-        storm->step(frames);
-        plain->step(frames);
-        const PageFrame stormed = storm->captureWithCount();
-        const PageFrame typedPlainly = plain->captureWithCount();
-        ASSERT_EQ(stormed.frames, typedPlainly.frames);
-        const Likeness likeness = compare(stormed.frame, typedPlainly.frame);
-        ASSERT_EQ(likeness.mismatch, "") << "after " << stormed.frames << " frames";
-        EXPECT_EQ(likeness.differing, 0) << "after " << stormed.frames << " frames";
-    }
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*storm, *plain, {1, 10, 60}));
     // Both equal, and both left as the switches say: trails pile up, the ring lies flat.
     EXPECT_GT(storm->capture().countLit(), trailsFrom.countLit() * tolerance::trailsGrowth)
         << "colour clearing is off";

@@ -220,22 +220,6 @@ TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageLayout, testing::ValuesIn(browsers()), browserName);
 
-// Steps two pages together and holds their frames to each other: the same switches, the same
-// pictures, trails and all.
-void expectTheSameFrames(PageRun& one, PageRun& other)
-{
-    for (const int frames : {1, 10, 40}) {
-        one.step(frames);
-        other.step(frames);
-        const PageFrame a = one.captureWithCount();
-        const PageFrame b = other.captureWithCount();
-        ASSERT_EQ(a.frames, b.frames);
-        const Likeness likeness = compare(a.frame, b.frame);
-        EXPECT_EQ(likeness.mismatch, "");
-        EXPECT_EQ(likeness.differing, 0) << "after " << a.frames << " frames";
-    }
-}
-
 std::string activeElement(PageRun& page)
 {
     const Json active = page.evaluate(
@@ -270,7 +254,7 @@ TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
     ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys("ac")));
     EXPECT_EQ(activeElement(*tapped), "canvas") << "a tapped switch hands the keys back";
     const Frame before = tapped->capture();
-    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed));
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed, {1, 10, 40}));
     EXPECT_GT(tapped->capture().countLit(), before.countLit() * tolerance::trailsGrowth) << "no trails";
 
     // Keys and taps mixed: what each switch shows follows both.
@@ -280,7 +264,7 @@ TEST_P(PageSwitches, TappedSwitchesDrawWhatTheirKeysDraw)
     ASSERT_TRUE(keyed->tap(switchOf('d')));
     ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*tapped, facts::afterKeys("dc")));
     ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys("dc")));
-    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed));
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*tapped, *keyed, {1, 10, 40}));
     EXPECT_EQ(tapped->standardError(), "");
     EXPECT_EQ(tapped->standardOutput(), facts::instructions);
 }
@@ -328,7 +312,7 @@ TEST_P(PageSwitches, TabReachesEverySwitchAndEnterOrSpaceWorksIt)
     keyed->typeCharacter(first[0]);
     ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*switched, facts::afterKeys(first + last)));
     ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*keyed, facts::afterKeys(first + last)));
-    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*switched, *keyed));
+    ASSERT_NO_FATAL_FAILURE(expectTheSameFrames(*switched, *keyed, {1, 10, 40}));
     EXPECT_EQ(switched->standardError(), "");
 }
 
