@@ -115,6 +115,19 @@ shell_scripts() {
     done
 }
 
+# Installs the packages that SOURCE's package-lock.json pins with npm ci into DEST/node_modules,
+# running none of their scripts; again only when the lock file changed: npm_ci_once SOURCE DEST
+npm_ci_once() {
+    local source=$1 dest=$2
+    mkdir -p "$dest"
+    if [ -f "$dest/node_modules/.package-lock.json" ] &&
+        cmp -s "$source/package-lock.json" "$dest/package-lock.json"; then
+        return 0
+    fi
+    install -m 644 "$source/package.json" "$source/package-lock.json" "$dest/"
+    (cd "$dest" && logged "$dest/npm.log" npm ci --no-audit --no-fund --ignore-scripts)
+}
+
 # Prints the repository's Python scripts, relative to its root.
 python_scripts() {
     (cd "$repo_root" && find scripts .ci tests -type f -name '*.py' | sort)
@@ -127,14 +140,7 @@ lint_modules=$repo_root/build/lint
 lint_packages=(nodejs "${npm_packages[@]}")
 
 install_linters() {
-    mkdir -p "$lint_modules"
-    if [ -f "$lint_modules/node_modules/.package-lock.json" ] &&
-        cmp -s "$lint_source/package-lock.json" "$lint_modules/package-lock.json"; then
-        return 0
-    fi
-    install -m 644 "$lint_source/package.json" "$lint_source/package-lock.json" "$lint_modules/"
-    (cd "$lint_modules" &&
-        logged "$lint_modules/npm.log" npm ci --no-audit --no-fund --ignore-scripts)
+    npm_ci_once "$lint_source" "$lint_modules"
 }
 
 # ESLint over every JavaScript file of the tree, the page's own script in index.html among them.

@@ -86,15 +86,7 @@ package_web() {
 # No browser is downloaded: puppeteer-core fetches none, and PUPPETEER_SKIP_DOWNLOAD says so too.
 install_web_driver() {
     ensure_packages nodejs "${npm_packages[@]}"
-    mkdir -p "$web_driver"
-    if [ -f "$web_driver/node_modules/.package-lock.json" ] &&
-        cmp -s "$web_driver_source/package-lock.json" "$web_driver/package-lock.json"; then
-        return 0
-    fi
-    install -m 644 "$web_driver_source/package.json" "$web_driver_source/package-lock.json" \
-        "$web_driver/"
-    (cd "$web_driver" && PUPPETEER_SKIP_DOWNLOAD=1 logged "$web_driver/npm.log" \
-        npm ci --no-audit --no-fund --ignore-scripts)
+    PUPPETEER_SKIP_DOWNLOAD=1 npm_ci_once "$web_driver_source" "$web_driver"
 }
 
 # Makes the page the web tests open, where they look for it (build/web), and installs the page
