@@ -251,11 +251,13 @@ in_xvfb() {
     xvfb-run -a "${xvfb_screen[@]}" "$@"
 }
 
-# Prints the id of the program's window once it is on the display, waiting up to ten seconds.
+# Prints the id of the program's window once it is on the display, waiting up to ten seconds. On
+# a display of its own, the one named top-level window is the program's: freeglut sets neither
+# WM_CLASS nor _NET_WM_PID to tell it by, and its title is the program's to say.
 wait_for_window() {
     local window
     for _ in $(seq 100); do
-        window=$(xwininfo -name "QMV612 - Skelvane" 2>/dev/null | awk '/Window id:/ {print $4}')
+        window=$(xwininfo -root -children 2>/dev/null | awk '$1 ~ /^0x/ && $2 ~ /^"/ {print $1; exit}')
         [ -n "$window" ] && echo "$window" && return 0
         sleep 0.1
     done
