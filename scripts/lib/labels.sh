@@ -13,34 +13,35 @@ test_build_packages=(cmake make "${gl_packages[@]}" libgtest-dev libx11-dev libx
     libxdamage-dev xvfb xauth)
 
 # The labels of tests/README.md, one a row: the rooms of tests/ (folders, comma-separated) whose
-# tests carry it, what they need installed beyond test_build_packages and a compiler (@NAME is
-# the array NAME), and the function that makes what they test before they run (- for none).
-# The quick label needs no browser: the web room is only built there (its JSON reader the one
-# package it needs), and none of its tests runs.
+# tests carry it; what they need installed beyond test_build_packages and a compiler (@NAME is the
+# array NAME, - for nothing); and what is made before they run: the condition of the stage that
+# makes it (stages.sh: windows for the zip, web for the page; - for nothing). The quick label
+# needs no browser: the web room is only built there (its JSON reader the one package it needs),
+# and none of its tests runs.
 test_label_table=(
-    # label    rooms                          packages                                        made first
-    "gl        gl                             -                                               -"
-    "program   program                        -                                               -"
-    "memcheck  program                        valgrind                                        -"
-    "trace     trace                          apitrace                                        -"
-    "packaging program,packaging              @package_packages,groff-base,desktop-file-utils -"
-    "documents documents                      groff-base                                      -"
-    "windows   program,windows                @windows_test_packages                          make_windows_zip"
-    "web       program,web                    @web_test_packages                              make_web_page"
-    "quick     gl,trace,documents,program,web groff-base,nlohmann-json3-dev                   -"
+    # label    rooms                                  packages                                        made first
+    "gl        gl                                     -                                               -"
+    "program   program                                -                                               -"
+    "memcheck  program                                valgrind                                        -"
+    "trace     trace                                  apitrace                                        -"
+    "packaging program,packaging                      @package_packages,groff-base,desktop-file-utils -"
+    "documents documents                              groff-base                                      -"
+    "scripts   scripts                                -                                               -"
+    "windows   program,windows                        @windows_test_packages                          windows"
+    "web       program,web                            @web_test_packages                              web"
+    "quick     gl,trace,documents,scripts,program,web groff-base,nlohmann-json3-dev                   -"
 )
 
-# Sets label_rooms, label_packages and label_made_first (empty for none) from LABEL's row of the
+# Sets label_rooms, label_packages and label_made_first (- for nothing) from LABEL's row of the
 # table; fails if it has none: read_test_label LABEL
 read_test_label() {
-    local row label rooms packages made item items list
+    local row label rooms packages item items list
     for row in "${test_label_table[@]}"; do
-        read -r label rooms packages made <<<"$row"
+        read -r label rooms packages label_made_first <<<"$row"
         [ "$label" = "$1" ] || continue
         IFS=, read -r -a label_rooms <<<"$rooms"
         label_packages=()
-        [ "$packages" = - ] && packages=
-        IFS=, read -r -a items <<<"$packages"
+        IFS=, read -r -a items <<<"${packages#-}"
         for item in "${items[@]}"; do
             if [[ $item == @* ]]; then
                 list="${item#@}[@]"
@@ -49,7 +50,6 @@ read_test_label() {
                 label_packages+=("$item")
             fi
         done
-        label_made_first=${made#-}
         return 0
     done
     return 1
@@ -63,25 +63,18 @@ test_labels() {
     done
 }
 
-# Prints the packages LABEL's tests need beyond test_build_packages and a compiler, one a line.
-test_label_packages() {
-    read_test_label "$1"
-    [ ${#label_packages[@]} -eq 0 ] || printf '%s\n' "${label_packages[@]}"
+# Prints the labels of the Linux build's own rooms (not the Windows zip's and the page's, nor quick,
+# whose suites are theirs too), one a line.
+native_labels() {
+    test_labels | grep -vxE 'windows|web|quick'
 }
 
-# The quick stage: shellcheck, flake8 and ESLint, clang++'s build of every room it configures, clang-tidy
-# over it, and the quick suites.
-clang_packages=(clang clang-tidy)
-mapfile -t quick_stage_packages < <({
-    printf '%s\n' shellcheck flake8 "${lint_packages[@]}" "${clang_packages[@]}" "${test_build_packages[@]}"
-    test_label_packages quick
-} | awk '!seen[$0]++')
-
-# What every suite of the Linux builds needs: the quick stage's, and every label's but the
-# Windows zip's and the web page's.
-mapfile -t test_packages < <({
-    printf '%s\n' "${quick_stage_packages[@]}"
-    for label in $(test_labels); do
-        case $label in windows | web) ;; *) test_label_packages "$label" ;; esac
-    done
-} | awk '!seen[$0]++')
+# Prints what the tests of the LABELs need installed, the tests' build among it, each package
+# once, one a line: packages_of_labels LABEL...
+packages_of_labels() {
+    local label
+    for label in "$@"; do
+        read_test_label "$label"
+        printf '%s\n' "${test_build_packages[@]}" "${label_packages[@]}"
+    done | awk '!seen[$0]++'
+}

@@ -1,0 +1,342 @@
+// scripts/test's switches, each held to the stages it runs and to exactly what those need
+// installed, and its runner to the order its table declares: a switch that pulls in a browser it
+// never starts, or leaves out a package its suites need, or a stage started before what it comes
+// after has passed, fails here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness/child_process.h"
+#include "harness/files.h"
+#include "harness/temporary_folder.h"
+
+#if !defined(SOURCE_DIR)
+#error "SOURCE_DIR must be given"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double commandSeconds = 60.0;
+const fs::path sourceDir = SOURCE_DIR;
+const fs::path printPlan = sourceDir / "tests/scripts/print_plan";
+const fs::path runFixtureStages = sourceDir / "tests/scripts/run_fixture_stages";
+
+// The parts of a whole run, each with what it needs installed.
+enum class Part : std::uint8_t {
+    linters,      // shellcheck, flake8, and ESLint under Node
+    testBuild,    // any build of the tests: the program's libraries, GoogleTest, X, Xvfb
+    gcc,          // the release build's compiler
+    clang,        // the quick stage's compiler and clang-tidy
+    quickSuites,  // the documents rendered with groff, the page's suites built (their JSON reader)
+    memcheck,
+    trace,
+    packaging,  // the .deb built, checked and its manual page rendered
+    documents,
+    windowsZip,  // mingw-w64, freeglut's source unpacked, the zip made and looked into
+    wine,
+    webPage,   // emscripten, freeglut's source unpacked, the link's notices, the closure compiler
+    browsers,  // the three engines, their driver under Node, the JSON it speaks, the page served
+};
+
+const std::vector<Part> everyPart = {
+    Part::linters,  Part::testBuild, Part::gcc,       Part::clang,     Part::quickSuites,
+    Part::memcheck, Part::trace,     Part::packaging, Part::documents, Part::windowsZip,
+    Part::wine,     Part::webPage,   Part::browsers,
+};
+
+// Debian's npm, unless a Node from elsewhere brought an npm of its own onto PATH.
+std::vector<std::string> npmUnlessOnPath()
+{
+    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    for (std::string folder; std::getline(path, folder, ':');) {
+        if (!folder.empty() && fs::exists(fs::path(folder) / "npm")) return {};
+    }
+    return {"npm"};
+}
+
+std::vector<std::string> packagesOf(Part part)
+{
+    std::vector<std::string> node = {"nodejs"};
+    for (const std::string& npm : npmUnlessOnPath()) node.push_back(npm);
+    const auto with = [&](std::vector<std::string> packages, bool needsNode) {
+        if (needsNode) packages.insert(packages.end(), node.begin(), node.end());
+        return packages;
+    };
+    switch (part) {
+    case Part::linters:
+        return with({"shellcheck", "flake8"}, true);
+    case Part::testBuild:
+        return {"cmake",           "make",         "freeglut3-dev", "libglu1-mesa-dev",
+                "libgl1-mesa-dri", "libgtest-dev", "libx11-dev",    "libxtst-dev",
+                "libxdamage-dev",  "xvfb",         "xauth"};
+    case Part::gcc:
+        return {"g++"};
+    case Part::clang:
+        return {"clang", "clang-tidy"};
+    case Part::quickSuites:
+        return {"groff-base", "nlohmann-json3-dev"};
+    case Part::memcheck:
+        return {"valgrind"};
+    case Part::trace:
+        return {"apitrace"};
+    case Part::packaging:
+        return {"dpkg-dev", "build-essential", "debhelper",         "file",
+                "lintian",  "groff-base",      "desktop-file-utils"};
+    case Part::documents:
+        return {"groff-base"};
+    case Part::windowsZip:
+        return {"cmake", "make", "g++-mingw-w64-x86-64-posix", "dpkg-dev", "zip", "unzip"};
+    case Part::wine:
+        return {"wine64", "wine"};
+    case Part::webPage:
+        return with({"cmake", "make", "emscripten", "dpkg-dev", "zip", "unzip", "python3"}, true);
+    case Part::browsers:
+        return with({"chromium", "firefox-esr", "webkit2gtk-driver", "libwebkit2gtk-4.1-0",
+                     "nlohmann-json3-dev", "python3"},
+                    true);
+    }
+    return {};
+}
+
+std::vector<Part> everyPartBut(std::initializer_list<Part> leftOut)
+{
+    std::vector<Part> parts;
+    for (const Part part : everyPart) {
+        if (std::set<Part>(leftOut).count(part) == 0) parts.push_back(part);
+    }
+    return parts;
+}
+
+const std::set<std::string> wholeRun = {
+    "lint",          "fetch_freeglut_source", "build_release",    "make_windows_zip",
+    "make_web_page", "release_suites",        "check_with_clang", "check_with_sanitizers",
+};
+
+std::set<std::string> wholeRunBut(std::initializer_list<const char*> leftOut)
+{
+    std::set<std::string> stages = wholeRun;
+    for (const char* stage : leftOut) stages.erase(stage);
+    return stages;
+}
+
+struct SwitchCase {
+    std::vector<std::string> options;
+    std::vector<Part> parts;
+    std::set<std::string> stages;
+};
+
+std::ostream& operator<<(std::ostream& out, const SwitchCase& switchCase)
+{
+    out << "scripts/test";
+    for (const std::string& option : switchCase.options) out << ' ' << option;
+    return out;
+}
+
+// What scripts/test would run and install with these options, read off the plan it prints.
+struct Plan {
+    Finished finished;
+    std::set<std::string> stages;
+    std::set<std::string> packages;
+};
+
+Plan planOf(const std::vector<std::string>& options)
+{
+    Command command{{"bash", printPlan.string(), sourceDir.string()}, {}};
+    command.argv.insert(command.argv.end(), options.begin(), options.end());
+    Plan plan{runToExit(command, commandSeconds), {}, {}};
+    std::istringstream lines(plan.finished.standardOutput);
+    for (std::string kind, name; lines >> kind >> name;) {
+        (kind == "stage" ? plan.stages : plan.packages).insert(name);
+    }
+    return plan;
+}
+
+class Switches : public testing::TestWithParam<SwitchCase> {};
+
+TEST_P(Switches, RunTheirStagesAndInstallExactlyWhatTheyNeed)
+{
+    const SwitchCase& switchCase = GetParam();
+    const Plan plan = planOf(switchCase.options);
+    ASSERT_EQ(plan.finished.status, ExitStatus::exitedWith(0)) << plan.finished.standardError;
+    EXPECT_EQ(plan.stages, switchCase.stages);
+
+    std::set<std::string> needed;
+    for (const Part part : switchCase.parts) {
+        for (const std::string& package : packagesOf(part)) needed.insert(package);
+    }
+    for (const std::string& package : needed) {
+        EXPECT_EQ(plan.packages.count(package), 1U) << "does not install " << package;
+    }
+    for (const std::string& package : plan.packages) {
+        EXPECT_EQ(needed.count(package), 1U) << "installs " << package << ", which none needs";
+    }
+}
+
+const std::set<std::string> onlyLabel = {"build_only", "only_suites"};
+std::set<std::string> onlyLabelWith(const char* maker)
+{
+    std::set<std::string> stages = onlyLabel;
+    stages.insert({"fetch_freeglut_source", maker});
+    return stages;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScriptsTest, Switches,
+    testing::Values(
+        SwitchCase{{}, everyPart, wholeRun},
+        SwitchCase{{"--no-sanitize"}, everyPart, wholeRunBut({"check_with_sanitizers"})},
+        SwitchCase{{"--quick"},
+                   {Part::linters, Part::testBuild, Part::clang, Part::quickSuites},
+                   {"lint", "check_with_clang"}},
+        SwitchCase{{"--no-web"},
+                   everyPartBut({Part::webPage, Part::browsers}),
+                   wholeRunBut({"make_web_page"})},
+        SwitchCase{{"--no-windows"},
+                   everyPartBut({Part::windowsZip, Part::wine}),
+                   wholeRunBut({"make_windows_zip"})},
+        SwitchCase{{"--no-web", "--no-windows"},
+                   everyPartBut({Part::webPage, Part::browsers, Part::windowsZip, Part::wine}),
+                   wholeRunBut({"make_web_page", "make_windows_zip", "fetch_freeglut_source"})},
+        SwitchCase{{"--no-clang"},
+                   everyPartBut({Part::clang, Part::quickSuites}),
+                   wholeRunBut({"check_with_clang"})},
+        // Without clang's stage or the page, nothing builds the web room: no JSON reader.
+        SwitchCase{{"--no-clang", "--no-web", "--no-windows"},
+                   everyPartBut({Part::clang, Part::quickSuites, Part::webPage, Part::browsers,
+                                 Part::windowsZip, Part::wine}),
+                   wholeRunBut({"check_with_clang", "make_web_page", "make_windows_zip",
+                                "fetch_freeglut_source"})},
+        SwitchCase{{"--only", "gl"}, {Part::testBuild, Part::gcc}, onlyLabel},
+        SwitchCase{{"--only", "memcheck"}, {Part::testBuild, Part::gcc, Part::memcheck}, onlyLabel},
+        SwitchCase{
+            {"--only", "packaging"}, {Part::testBuild, Part::gcc, Part::packaging}, onlyLabel},
+        SwitchCase{{"--only", "scripts"}, {Part::testBuild, Part::gcc}, onlyLabel},
+        SwitchCase{{"--only", "windows"},
+                   {Part::testBuild, Part::gcc, Part::windowsZip, Part::wine},
+                   onlyLabelWith("make_windows_zip")},
+        SwitchCase{{"--only=web"},
+                   {Part::testBuild, Part::gcc, Part::webPage, Part::browsers},
+                   onlyLabelWith("make_web_page")},
+        // The quick suites build the web room but open no page: nothing is made first.
+        SwitchCase{
+            {"--only", "quick"}, {Part::testBuild, Part::gcc, Part::quickSuites}, onlyLabel}),
+    [](const testing::TestParamInfo<SwitchCase>& info) {
+        std::string name;
+        for (const std::string& option : info.param.options) {
+            for (const char c : option) {
+                if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+                    name += c;
+                } else if (!name.empty() && name.back() != '_') {
+                    name += '_';
+                }
+            }
+            if (!name.empty() && name.back() != '_') name += '_';
+        }
+        if (!name.empty()) name.pop_back();
+        return name.empty() ? std::string("everything") : name;
+    });
+
+TEST(ScriptsTest, RefusesWhatItCannotRun)
+{
+    for (const std::vector<std::string>& options : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--only"}, {"--only", "bogus"}, {"--quick", "--no-clang"}}) {
+        SCOPED_TRACE(testing::PrintToString(SwitchCase{options, {}, {}}));
+        const Plan plan = planOf(options);
+        EXPECT_EQ(plan.finished.status, ExitStatus::exitedWith(2));
+        EXPECT_NE(plan.finished.standardError.find("scripts/test: "), std::string::npos)
+            << plan.finished.standardError;
+        EXPECT_TRUE(plan.stages.empty());
+    }
+}
+
+// A run of the fixture's table, and what its stages noted, a line each.
+struct FixtureRun {
+    Finished finished;
+    std::vector<std::string> trace;
+    fs::path logs;
+
+    [[nodiscard]] std::size_t lineOf(const std::string& line) const
+    {
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i] == line) return i;
+        }
+        return trace.size();
+    }
+    [[nodiscard]] bool noted(const std::string& line) const { return lineOf(line) < trace.size(); }
+};
+
+FixtureRun runFixture(const TemporaryFolder& folder, const std::string& table,
+                      const std::string& failing = "")
+{
+    const fs::path trace = fs::path(folder.path()) / "trace";
+    const fs::path logs = fs::path(folder.path()) / "logs";
+    Command command{{"bash", runFixtureStages.string(), sourceDir.string(), table, trace.string(),
+                     logs.string()},
+                    {}};
+    if (!failing.empty()) command.argv.push_back(failing);
+    FixtureRun run{runToExit(command, commandSeconds), {}, logs};
+    std::istringstream lines(readFile(trace));
+    for (std::string line; std::getline(lines, line);) run.trace.push_back(line);
+    return run;
+}
+
+TEST(StageRunner, StartsEachStageOnceWhatItComesAfterHasPassed)
+{
+    const TemporaryFolder folder;
+    const FixtureRun run = runFixture(folder, "chain");
+    ASSERT_EQ(run.finished.status, ExitStatus::exitedWith(0)) << run.finished.standardError;
+    SCOPED_TRACE(run.finished.standardOutput);
+    EXPECT_FALSE(run.noted("beside never started")) << "first and beside did not run side by side";
+    EXPECT_LT(run.lineOf("end first"), run.lineOf("start second niceness 0"));
+    EXPECT_LT(run.lineOf("end second"), run.lineOf("start last niceness 0"))
+        << "a stage after one that is not planned waits for the rest";
+    EXPECT_TRUE(run.noted("start beside niceness 10")) << "a low stage's builds go at nice 10";
+    EXPECT_TRUE(run.noted("start first niceness 0"));
+    EXPECT_LT(run.lineOf("end beside"), run.lineOf("start following niceness 0"));
+    EXPECT_FALSE(run.noted("start unplanned niceness 0")) << "a stage not planned ran";
+    // A shown stage's output goes by as it runs; a kept one's stays in its log.
+    EXPECT_NE(run.finished.standardOutput.find("second says hello"), std::string::npos);
+    EXPECT_EQ(run.finished.standardOutput.find("first says hello"), std::string::npos);
+    EXPECT_NE(readFile(run.logs / "first.log").find("first says hello"), std::string::npos);
+}
+
+TEST(StageRunner, StartsNothingMoreOnceAStageFailsAndShowsItsOutput)
+{
+    const TemporaryFolder folder;
+    const FixtureRun run = runFixture(folder, "chain", "first");
+    SCOPED_TRACE(run.finished.standardOutput);
+    EXPECT_EQ(run.finished.status, ExitStatus::exitedWith(1));
+    EXPECT_TRUE(run.noted("end first failed"));
+    EXPECT_TRUE(run.noted("end beside")) << "the run did not wait for what was running";
+    EXPECT_FALSE(run.noted("start second niceness 0"));
+    EXPECT_FALSE(run.noted("start last niceness 0"));
+    EXPECT_FALSE(run.noted("start following niceness 0")) << "a stage started after the failure";
+    EXPECT_NE(run.finished.standardError.find("first went wrong"), std::string::npos)
+        << run.finished.standardError;
+    EXPECT_NE(run.finished.standardError.find("Not started: second last following"),
+              std::string::npos)
+        << run.finished.standardError;
+}
+
+TEST(StageRunner, RefusesAStageAfterOneTheTableLacks)
+{
+    const TemporaryFolder folder;
+    const FixtureRun run = runFixture(folder, "astray");
+    EXPECT_EQ(run.finished.status, ExitStatus::exitedWith(2));
+    EXPECT_TRUE(run.trace.empty()) << "a stage started";
+    EXPECT_NE(run.finished.standardError.find("lonely comes after nowhere"), std::string::npos)
+        << run.finished.standardError;
+}
+
+}  // namespace
