@@ -1,22 +1,25 @@
 #pragma once
 
-// The program's record for the switches and angle the facts name, and back: the one place where a
-// switch of the facts meets the program's field for it.
+// The program's record for the switches and angle the facts name, and back. A switch of the facts
+// meets the program's field for it through its key: the field the program's own table flips with
+// that key. So a key wired to the wrong field passes the handler's tests here, and fails the
+// scene's, which draw what the field does (scene_test.cpp), and the shared key suite and the
+// trace from outside.
+
+#include <stdexcept>
+#include <string>
 
 #include "facts/program_facts.h"
 #include "shell/animation_state.h"
 
 inline bool AnimationState::*fieldOf(facts::Switch which)
 {
-    switch (which) {
-    case facts::Switch::colourClearing:
-        return &AnimationState::redrawColor;
-    case facts::Switch::depthClearing:
-        return &AnimationState::clearDepth;
-    case facts::Switch::chaos:
-        break;
+    const facts::SwitchKey& fact = facts::switchKeys[static_cast<std::size_t>(which)];
+    for (const SwitchKey& row : switchKeys) {
+        if (row.lower == static_cast<unsigned char>(fact.lower)) return row.flag;
     }
-    return &AnimationState::chaos;
+    throw std::logic_error("the program has no switch on the key '" + std::string(1, fact.lower) +
+                           "' (" + std::string(fact.name) + ")");
 }
 
 inline AnimationState stateWith(facts::Switches on, float angle = 0.0f)
