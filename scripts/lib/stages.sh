@@ -14,17 +14,17 @@ source "$(dirname "${BASH_SOURCE[0]}")/labels.sh"
 # work); whether its output is shown as it goes (else kept in build/logs/STAGE.log, and shown if
 # it fails); and what it needs installed (@NAME is the array NAME, - for nothing).
 test_stage_table=(
-    # stage                after                             when        priority output packages
-    "lint                  -                                 lint        own      shown  shellcheck,flake8,@lint_packages"
-    "fetch_freeglut_source -                                 windows,web own      kept   -"
-    "build_release         lint                              release     own      kept   @build_packages,@test_build_packages"
-    "make_windows_zip      lint,fetch_freeglut_source        windows     own      kept   @windows_packages"
-    "make_web_page         lint,fetch_freeglut_source        web         own      kept   @web_packages"
-    "release_suites        build_release,make_windows_zip,make_web_page release own shown @release_suite_packages"
-    "build_only            -                                 only        own      kept   @build_packages,@test_build_packages"
-    "only_suites           build_only,make_windows_zip,make_web_page only own     shown  @only_suite_packages"
-    "check_with_clang      lint                              clang       low      kept   @clang_packages,@test_build_packages,@quick_suite_packages"
-    "check_with_sanitizers lint                              sanitize    low      kept   @build_packages,@test_build_packages"
+    # stage                after                                         when        priority output packages
+    "lint                  -                                            lint        own      shown  shellcheck,flake8,@lint_packages"
+    "fetch_freeglut_source -                                            windows,web own      kept   -"
+    "build_release         lint                                         release     own      kept   @build_packages,@test_build_packages"
+    "make_windows_zip      lint,fetch_freeglut_source                   windows     own      kept   @windows_packages"
+    "make_web_page         lint,fetch_freeglut_source                   web         own      kept   @web_packages"
+    "release_suites        build_release,make_windows_zip,make_web_page release     own      shown  @release_suite_packages"
+    "build_only            -                                            only        own      kept   @build_packages,@test_build_packages"
+    "only_suites           build_only,make_windows_zip,make_web_page    only        own      shown  @only_suite_packages"
+    "check_with_clang      lint                                         clang       low      kept   @clang_packages,@test_build_packages,@quick_suite_packages"
+    "check_with_sanitizers lint                                         sanitize    low      kept   @build_packages,@test_build_packages"
 )
 
 # The quick stage's compiler, and clang-tidy.
@@ -32,9 +32,10 @@ clang_packages=(clang clang-tidy)
 
 # The conditions of a run, from scripts/test's options: plan_run [OPTION]...; each of lint,
 # release, only, windows, web, clang and sanitize is yes or no, only_label is --only's label, and
-# other says --other-release; windows_tests and web_tests, yes or no, whether the build of the
-# release or of --only has the Windows zip's and the page's rooms. Fails with a message for an option it does not know, or --only
-# without a label (status 2); --help sets help=yes.
+# other says --other-release; windows_tests and web_tests, yes or no, say whether the build of the
+# release or of --only has the Windows zip's and the page's rooms. Fails with a message (status 2)
+# for an option it does not know, a label it does not have, or --quick with --no-clang; --help
+# sets help=yes.
 plan_run() {
     quick=no windows=yes web=yes sanitize=yes clang=yes only=no only_label="" other=no help=no
     forwarded=()
@@ -157,8 +158,8 @@ took() {
 # Runs the planned stages, each in the background as soon as every planned stage it comes after
 # has passed, with its output in LOGS/STAGE.log: run_stages LOGS. Once one fails, no more start;
 # those running are waited for, and the run fails after showing the output of each that failed.
-# A stage coming after one the table does not have fails the run before any starts.
-# A stage that ran tests ends with their summary (CTest's, and the skips with their reasons).
+# A stage coming after one the table does not have fails the run before any starts. A stage that
+# ran tests ends with their summary (CTest's, and the skips with their reasons).
 run_stages() {
     local logs=$1 row name pid status ready after afters
     local -A state=() after_of=() priority_of=() output_of=() started=() stage_of=()
