@@ -14,7 +14,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/labels.sh"
 # work); whether its output is shown as it goes (else kept in build/logs/STAGE.log, and shown if
 # it fails); and what it needs installed (@NAME is the array NAME, - for nothing).
 test_stage_table=(
-    # stage                after                                         when        priority output packages
+    # stage                after                                        when        priority output packages
     "lint                  -                                            lint        own      shown  shellcheck,flake8,@lint_packages"
     "fetch_freeglut_source -                                            windows,web own      kept   -"
     "build_release         lint                                         release     own      kept   @build_packages,@test_build_packages"
