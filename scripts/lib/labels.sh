@@ -35,24 +35,30 @@ test_label_table=(
 # Sets label_rooms, label_packages and label_made_first (- for nothing) from LABEL's row of the
 # table; fails if it has none: read_test_label LABEL
 read_test_label() {
-    local row label rooms packages item items list
+    local row label rooms packages
     for row in "${test_label_table[@]}"; do
         read -r label rooms packages label_made_first <<<"$row"
         [ "$label" = "$1" ] || continue
         IFS=, read -r -a label_rooms <<<"$rooms"
-        label_packages=()
-        IFS=, read -r -a items <<<"${packages#-}"
-        for item in "${items[@]}"; do
-            if [[ $item == @* ]]; then
-                list="${item#@}[@]"
-                label_packages+=("${!list}")
-            else
-                label_packages+=("$item")
-            fi
-        done
+        mapfile -t label_packages < <(packages_in "$packages")
         return 0
     done
     return 1
+}
+
+# Prints the packages a table's column names, one a line: packages_in LIST, where LIST is
+# comma-separated package names and @NAME for the array NAME, or - for nothing.
+packages_in() {
+    local items item list
+    IFS=, read -r -a items <<<"${1#-}"
+    for item in "${items[@]}"; do
+        if [[ $item == @* ]]; then
+            list="${item#@}[@]"
+            printf '%s\n' "${!list}"
+        else
+            echo "$item"
+        fi
+    done
 }
 
 # Prints the labels of the table, one a line.

@@ -99,14 +99,13 @@ label_has_room() {
     [[ " ${label_rooms[*]} " == *" $1 "* ]] && echo yes || echo no
 }
 
-# Reads ROW of the table into stage_name, stage_after, stage_when, stage_priority, stage_output
-# and stage_packages (the last three as arrays): read_stage_row ROW
+# Reads ROW of the table into stage_name, stage_after and stage_when (as arrays), stage_priority,
+# stage_output and stage_packages (the column as it stands): read_stage_row ROW
 read_stage_row() {
-    local after when packages
-    read -r stage_name after when stage_priority stage_output packages <<<"$1"
+    local after when
+    read -r stage_name after when stage_priority stage_output stage_packages <<<"$1"
     IFS=, read -r -a stage_after <<<"${after#-}"
     IFS=, read -r -a stage_when <<<"$when"
-    IFS=, read -r -a stage_packages <<<"${packages#-}"
 }
 
 # Whether the stage read last runs under the planned conditions.
@@ -129,18 +128,10 @@ planned_stages() {
 
 # Prints what the planned stages need installed, each package once, one a line.
 planned_packages() {
-    local row item list
+    local row
     for row in "${test_stage_table[@]}"; do
         read_stage_row "$row"
-        stage_is_planned || continue
-        for item in "${stage_packages[@]}"; do
-            if [[ $item == @* ]]; then
-                list="${item#@}[@]"
-                printf '%s\n' "${!list}"
-            else
-                echo "$item"
-            fi
-        done
+        if stage_is_planned; then packages_in "$stage_packages"; fi
     done | awk '!seen[$0]++'
 }
 
