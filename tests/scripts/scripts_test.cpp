@@ -58,7 +58,8 @@ const std::vector<Part> everyPart = {
 // Debian's npm, unless a Node from elsewhere brought an npm of its own onto PATH.
 std::vector<std::string> npmUnlessOnPath()
 {
-    std::istringstream path(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
+    const char* const pathVariable = std::getenv("PATH");
+    std::istringstream path(pathVariable != nullptr ? pathVariable : "");
     for (std::string folder; std::getline(path, folder, ':');) {
         if (!folder.empty() && fs::exists(fs::path(folder) / "npm")) return {};
     }
@@ -67,15 +68,14 @@ std::vector<std::string> npmUnlessOnPath()
 
 std::vector<std::string> packagesOf(Part part)
 {
-    std::vector<std::string> node = {"nodejs"};
-    for (const std::string& npm : npmUnlessOnPath()) node.push_back(npm);
-    const auto with = [&](std::vector<std::string> packages, bool needsNode) {
-        if (needsNode) packages.insert(packages.end(), node.begin(), node.end());
+    const auto withNode = [](std::vector<std::string> packages) {
+        packages.emplace_back("nodejs");
+        for (const std::string& npm : npmUnlessOnPath()) packages.push_back(npm);
         return packages;
     };
     switch (part) {
     case Part::linters:
-        return with({"shellcheck", "flake8"}, true);
+        return withNode({"shellcheck", "flake8"});
     case Part::testBuild:
         return {"cmake",           "make",         "freeglut3-dev", "libglu1-mesa-dev",
                 "libgl1-mesa-dri", "libgtest-dev", "libx11-dev",    "libxtst-dev",
@@ -100,20 +100,20 @@ std::vector<std::string> packagesOf(Part part)
     case Part::wine:
         return {"wine64", "wine"};
     case Part::webPage:
-        return with({"cmake", "make", "emscripten", "dpkg-dev", "zip", "unzip", "python3"}, true);
+        return withNode({"cmake", "make", "emscripten", "dpkg-dev", "zip", "unzip", "python3"});
     case Part::browsers:
-        return with({"chromium", "firefox-esr", "webkit2gtk-driver", "libwebkit2gtk-4.1-0",
-                     "nlohmann-json3-dev", "python3"},
-                    true);
+        return withNode({"chromium", "firefox-esr", "webkit2gtk-driver", "libwebkit2gtk-4.1-0",
+                         "nlohmann-json3-dev", "python3"});
     }
     return {};
 }
 
 std::vector<Part> everyPartBut(std::initializer_list<Part> leftOut)
 {
+    const std::set<Part> out = leftOut;
     std::vector<Part> parts;
     for (const Part part : everyPart) {
-        if (std::set<Part>(leftOut).count(part) == 0) parts.push_back(part);
+        if (out.count(part) == 0) parts.push_back(part);
     }
     return parts;
 }
