@@ -53,6 +53,9 @@ target_link_options(skelvane_web_glut INTERFACE
   # emscripten's small malloc: the program allocates next to nothing, and dlmalloc was 2 KB more
   # of the download with gzip.
   -sMALLOC=emmalloc
+  # The settings emscripten's own code reads from the page's Module, and no others: the checks
+  # for the rest were 200 bytes of the download with gzip.
+  -sINCOMING_MODULE_JS_API=canvas,instantiateWasm,onAbort,postRun
   # What the page calls: the switches as the program holds them (web/page_switches.cpp), and
   # malloc, whose fresh blocks the memory test watches.
   -sEXPORTED_FUNCTIONS=_main,_malloc,_skelvaneSwitchCount,_skelvaneSwitchKey,_skelvaneSwitchOn

@@ -49,10 +49,11 @@ module.exports = [
   {
     // Runs in the page, before the page's own scripts.
     files: ["tests/web/page_probe.js"],
-    // The launcher writes true or false for __STEPPED__ before it hands the probe to the page.
+    // The launcher writes the page's options for __STEPPED__ and __LOSE_CONTEXT__ before it hands
+    // the probe to the page.
     languageOptions: {
       sourceType: "script",
-      globals: { ...globals.browser, __STEPPED__: "readonly" },
+      globals: { ...globals.browser, __STEPPED__: "readonly", __LOSE_CONTEXT__: "readonly" },
     },
   },
   {

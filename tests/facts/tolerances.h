@@ -54,6 +54,10 @@ constexpr int groupPixels = 150;
 // than a degree as its orbiters swing and tumble.
 constexpr double turnShare = 0.5;
 
+// What the page's layout may shift by as it loads on a slow phone: measured 0, and 0.007 with the
+// switches' line of words coming only when the program starts (0.1 is a good page's bound).
+constexpr double pageLoadLayoutShift = 0.001;
+
 // How alike a build's frames must be to the Linux build's.
 struct FrameLikeness {
     double leastIdentical;      // share of pixels equal in every channel

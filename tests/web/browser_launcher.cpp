@@ -32,12 +32,30 @@ constexpr double questionSeconds = 2.5;
 // The probe's name in a copy of the page that runs it first.
 constexpr const char* probeFile = "skelvane_probe.js";
 
-std::string probeScript(bool stepped)
+// The probe with the page's options written in.
+std::string probeScript(const PageOptions& options)
 {
+    const auto moment = [&]() -> std::string {
+        switch (options.loseContext.moment) {
+        case ContextLoss::never:
+            return "null";
+        case ContextLoss::beforeTheScript:
+            return "'beforeTheScript'";
+        case ContextLoss::beforeTheProgram:
+            return "'beforeTheProgram'";
+        }
+        return "null";
+    };
+    const std::pair<std::string, std::string> marks[]{
+        {"__STEPPED__", options.steppedFrames ? "true" : "false"},
+        {"__LOSE_CONTEXT__",
+         "{moment: " + moment() + ", load: " + std::to_string(options.loseContext.load) + "}"},
+    };
     std::string script = readFile(WEB_PAGE_PROBE);
-    const std::string mark = "__STEPPED__";
-    const std::size_t at = script.find(mark);
-    if (at != std::string::npos) script.replace(at, mark.size(), stepped ? "true" : "false");
+    for (const auto& [mark, value] : marks) {
+        const std::size_t at = script.find(mark);
+        if (at != std::string::npos) script.replace(at, mark.size(), value);
+    }
     return script;
 }
 
@@ -185,7 +203,7 @@ PageRun::~PageRun()
     server_.reset();
 }
 
-std::string PageRun::copyWithTheProbeFirst(const std::string& folder)
+std::string PageRun::copyWithTheProbeFirst(const std::string& folder, const PageOptions& options)
 {
     // Named as the folder is, so that what the page says of its folder's name holds for the copy.
     const std::string name = std::filesystem::path(folder).filename().string();
@@ -193,7 +211,7 @@ std::string PageRun::copyWithTheProbeFirst(const std::string& folder)
     std::error_code failed;
     std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive, failed);
     if (failed) return {};
-    std::ofstream(copy + "/" + probeFile, std::ios::binary) << probeScript(stepped_);
+    std::ofstream(copy + "/" + probeFile, std::ios::binary) << probeScript(options);
     std::string page = readFile(copy + "/index.html");
     // First in the head, so that it runs before anything of the page's own.
     const std::size_t head = page.find("<head>");
@@ -219,7 +237,7 @@ bool PageRun::open(const PageOptions& options)
     }
     std::string folder = options.folder.empty() ? pageFolder() : options.folder;
     if (row.probeInThePage) {
-        folder = copyWithTheProbeFirst(folder);
+        folder = copyWithTheProbeFirst(folder, options);
         if (folder.empty()) {
             failure_ = "cannot copy the page for " + engine_.name();
             return false;
@@ -251,9 +269,10 @@ bool PageRun::open(const PageOptions& options)
     }
     Json request = driverFacts(row);
     request.update({{"url", address},
-                    {"probe", row.probeInThePage ? Json() : Json(probeScript(stepped_))},
+                    {"probe", row.probeInThePage ? Json() : Json(probeScript(options))},
                     {"webgl", options.webgl},
                     {"reducedMotion", options.reducedMotion},
+                    {"slowPhone", options.slowPhone},
                     {"cpusOnline", row.countsCpusOnline ? options.cpusOnline : 0},
                     {"screen", asJson(options.screen.value_or(desktopScreen))},
                     {"folder", browserFolder},

@@ -27,6 +27,17 @@ struct Screen {
 // The screen a page is opened on unless told otherwise: a desktop browser's 800 x 600 window.
 constexpr Screen desktopScreen{800, 600, 1.0, false};
 
+// A moment before the program runs at which the probe takes the page's WebGL context away, as a
+// GPU may: as soon as the page has it, before skelvane.js has run; or when the script asks for
+// the program's WebAssembly, before the program has started.
+enum class ContextLoss : std::uint8_t { never, beforeTheScript, beforeTheProgram };
+
+// Such a moment in one load of the page: the first, or one that a given back context starts anew.
+struct ContextLossAt {
+    ContextLoss moment = ContextLoss::never;
+    int load = 1;
+};
+
 // How the page is opened, beyond what every launcher is told.
 struct PageOptions {
     // Animation frames run only when the test steps them, exactly as many as it asks for.
@@ -42,6 +53,11 @@ struct PageOptions {
     // test beside others has one core's share; the benchmark gives it those it may run on, as a
     // visitor's machine of that many cores would.
     int cpusOnline = 1;
+    // The CPU and the network slowed as Lighthouse's mobile preset slows them (PageNeed::slowPhone).
+    bool slowPhone = false;
+    // The context taken away before the program runs; a page that then shows its alert opens
+    // without having started.
+    ContextLossAt loseContext;
 };
 
 // A frame read back from the page's drawing buffer, with the count of frames it shows.
@@ -124,7 +140,7 @@ public:
 private:
     bool open(const PageOptions& options);
     // A copy of the page's folder whose index.html runs the probe before its own scripts.
-    std::string copyWithTheProbeFirst(const std::string& folder);
+    std::string copyWithTheProbeFirst(const std::string& folder, const PageOptions& options);
     // What the page answers true once the program runs in it.
     [[nodiscard]] std::string drawingNow() const;
     std::vector<std::pair<std::string, std::string>> consoleMessages();

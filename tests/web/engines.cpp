@@ -17,6 +17,8 @@ std::string_view nameOf(PageNeed need)
         return "reducedMotion";
     case PageNeed::contextLoss:
         return "contextLoss";
+    case PageNeed::slowPhone:
+        return "slowPhone";
     }
     return "an unknown need";
 }
@@ -97,7 +99,8 @@ const std::vector<EngineRow>& engines()
           {PageNeed::javaScriptHeap,
            "only Chromium's protocol collects garbage and tells the heap's size"},
           {PageNeed::accessibleStates,
-           "WebDriver BiDi's accessibility locator finds by role and name, and tells no states"}}},
+           "WebDriver BiDi's accessibility locator finds by role and name, and tells no states"},
+          {PageNeed::slowPhone, "Firefox reports no layout shifts, and BiDi slows no CPU"}}},
         {"WebKit",
          "webdriver_engine.js",
          "webdriver",
@@ -117,7 +120,8 @@ const std::vector<EngineRow>& engines()
           {PageNeed::javaScriptHeap,
            "only Chromium's protocol collects garbage and tells the heap's size"},
           {PageNeed::accessibleStates,
-           "WebDriver computes an element's role and label, and tells no states"}}},
+           "WebDriver computes an element's role and label, and tells no states"},
+          {PageNeed::slowPhone, "WebKit reports no layout shifts, and WebDriver slows no CPU"}}},
     };
     return rows;
 }

@@ -22,13 +22,15 @@ enum class PageNeed : std::uint8_t {
     accessibleStates,  // an element's states and description read from the accessibility tree
     reducedMotion,     // a visitor's system asking for reduced motion
     contextLoss,       // WebGL's context lost and given back (WEBGL_lose_context)
+    // A phone's slow CPU and network, and the layout shifts the page makes as it loads on one.
+    slowPhone,
 };
 
 // Every page need, for the tables that go through them all.
-inline constexpr std::array<PageNeed, 7> pageNeeds{
+inline constexpr std::array<PageNeed, 8> pageNeeds{
     PageNeed::touch,          PageNeed::densityChange,    PageNeed::mobile,
     PageNeed::javaScriptHeap, PageNeed::accessibleStates, PageNeed::reducedMotion,
-    PageNeed::contextLoss};
+    PageNeed::contextLoss,    PageNeed::slowPhone};
 
 // Every need of a launcher's (harness/launcher.h), for the same tables.
 inline constexpr std::array<Need, 5> launcherNeeds{

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "facts/program_facts.h"
 #include "harness/files.h"
@@ -210,45 +212,119 @@ Lost lostShown(PageRun& page)
     return {shown[0].get<bool>(), shown[1].get<bool>()};
 }
 
-TEST_P(PageAccess, ALostContextIsSaidAndTheAnimationGoesOnWhenItIsGivenBack)
+// A moment the GPU takes the context away at: before the program runs (as the probe takes it, in
+// the first load of the page, or in the one that a context given back starts anew), or once the
+// program runs, after the visitor has changed two modes and paused.
+struct LossCase {
+    const char* name;
+    ContextLossAt beforeItRuns;
+    bool whileItRuns;
+};
+
+// NOLINTNEXTLINE(readability-identifier-naming): the name GoogleTest looks for.
+void PrintTo(const LossCase& c, std::ostream* out)
 {
-    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::contextLoss);
-    const auto page = openPage();
-    ASSERT_TRUE(page->started()) << page->failure();
-    page->step(10);
-    page->typeCharacter('c');
-    page->typeCharacter('a');
-    ASSERT_EQ(page->evaluate("window.lose = __skelvaneProbe.gl.getExtension('WEBGL_lose_context');"
-                             " lose.loseContext(); true"),
-              true)
-        << page->lastError();
+    *out << c.name;
+}
+
+constexpr LossCase lossCases[]{
+    {"BeforeTheScript", {ContextLoss::beforeTheScript, 1}, false},
+    {"BeforeTheProgram", {ContextLoss::beforeTheProgram, 1}, false},
+    {"WhileItRuns", {}, true},
+    {"WhileItStartsAgain", {ContextLoss::beforeTheProgram, 2}, true},
+};
+
+// The keys the visitor types before a loss while the program runs.
+constexpr const char* keysBeforeTheLoss = "ca";
+
+class PageContextLoss
+    : public testing::TestWithParam<std::tuple<const BrowserLauncher*, LossCase>> {};
+
+// Waits until the page says its context is lost, then expects the controls off and nothing run:
+// not a pass of the loop, not even one asked for.
+void expectTheLossSaidAndNothingRun(PageRun& page)
+{
     Lost lost;
     waitUntil(
         [&] {
-            lost = lostShown(*page);
+            lost = lostShown(page);
             return lost.said;
         },
-        comeBackSeconds * page->patience(), 0.05);
+        comeBackSeconds * page.patience(), 0.05);
     EXPECT_TRUE(lost.said) << "the page says nothing of the lost context";
-    EXPECT_TRUE(lost.controlsDisabled) << "the switches still look live";
-    page->evaluate("lose.restoreContext(); true");
-    // The program again, in the page loaded anew, with its modes as they were.
-    const bool back = waitUntil(
+    EXPECT_TRUE(lost.controlsDisabled) << "the controls still look live";
+    const int frames = page.frameCount();
+    EXPECT_EQ(page.step(20), frames) << "the loop ran on the lost context";
+    EXPECT_EQ(page.evaluate("__skelvaneProbe.waiting()"), 0) << "a pass asked for";
+    EXPECT_EQ(page.standardError(), "");
+}
+
+// Gives the context back, and waits until the page, loaded anew, has the program again: its
+// controls live, in a load after this one.
+bool giveBackAndWaitForTheProgram(PageRun& page)
+{
+    const Json load = page.evaluate("__skelvaneProbe.load");
+    page.evaluate("__skelvaneProbe.contextLoss.restoreContext(); true");
+    return waitUntil(
         [&] {
-            const Json running = page->evaluate(
-                "typeof __skelvaneProbe !== 'undefined' && __skelvaneProbe.waiting() > 0 &&"
-                " !document.querySelector('#switches button').disabled");
+            const Json running = page.evaluate(
+                "typeof __skelvaneProbe !== 'undefined' && __skelvaneProbe.load > " + load.dump() +
+                " && document.readyState === 'complete' && (!document.getElementById('lost')"
+                ".hidden || !document.querySelector('#switches button').disabled)");
             return running.is_boolean() && running.get<bool>();
         },
-        comeBackSeconds * page->patience(), 0.1);
-    ASSERT_TRUE(back) << "the animation did not go on";
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys("ac")));
-    EXPECT_FALSE(lostShown(*page).said);
-    page->step(30);
+        comeBackSeconds * page.patience(), 0.1);
+}
+
+TEST_P(PageContextLoss, IsSaidRunsNothingAndTheProgramGoesOnAsItWasWhenItIsBack)
+{
+    const BrowserLauncher& browser = *std::get<0>(GetParam());
+    const LossCase& c = std::get<1>(GetParam());
+    SKIP_UNLESS_ON_PAGE(browser, PageNeed::contextLoss);
+    PageOptions options;
+    options.steppedFrames = true;
+    options.loseContext = c.beforeItRuns;
+    const auto page = browser.open(options);
+    std::string keys;
+    bool paused = false;
+    if (c.whileItRuns) {
+        ASSERT_TRUE(page->started()) << page->failure();
+        page->step(10);
+        for (const char* k = keysBeforeTheLoss; *k != '\0'; ++k) page->typeCharacter(*k);
+        keys = keysBeforeTheLoss;
+        pressControl(*page, "#pause");
+        paused = true;
+        ASSERT_EQ(page->evaluate("__skelvaneProbe.contextLoss.loseContext(); true"), true)
+            << page->lastError();
+    } else {
+        ASSERT_FALSE(page->started()) << "the program drew on a lost context";
+    }
+    ASSERT_NO_FATAL_FAILURE(expectTheLossSaidAndNothingRun(*page));
+    ASSERT_TRUE(giveBackAndWaitForTheProgram(*page)) << "the page did not come again";
+    if (c.beforeItRuns.load > 1) {
+        // Lost again as the page starts anew: said again, and still nothing run.
+        ASSERT_NO_FATAL_FAILURE(expectTheLossSaidAndNothingRun(*page));
+        ASSERT_TRUE(giveBackAndWaitForTheProgram(*page)) << "the page did not come again";
+    }
+    ASSERT_FALSE(lostShown(*page).said);
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys(keys)));
+    EXPECT_EQ(pauseSays(*page), paused ? "Play" : "Pause");
+    // Paused, it shows its first frame and goes no further; playing, it goes on.
+    EXPECT_EQ(page->step(10), paused ? 1 : 10);
     EXPECT_GT(page->capture().countLit(), facts::windowWidth * facts::windowHeight / 20)
         << "drawn again";
+    const Json said = page->evaluate("document.querySelector('[role=status]').textContent");
+    EXPECT_TRUE(said.is_string() && !said.get<std::string>().empty()) << "its return unsaid";
     EXPECT_EQ(page->standardError(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Browsers, PageContextLoss,
+                         testing::Combine(testing::ValuesIn(browsers()),
+                                          testing::ValuesIn(lossCases)),
+                         [](const testing::TestParamInfo<PageContextLoss::ParamType>& info) {
+                             return std::string(std::get<1>(info.param).name) + "_" +
+                                    std::get<0>(info.param)->name();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Browsers, PageAccess, testing::ValuesIn(browsers()), browserName);
 

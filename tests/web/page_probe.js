@@ -8,13 +8,30 @@
     stepped: __STEPPED__,
     frames: 0,  // animation frames in which the page's callbacks ran
     gl: null,
+    // The context's WEBGL_lose_context, taken while it is there: a lost context gives none.
+    contextLoss: null,
     contextRequests: [],
     memory: null,
     titles: [],
     errors: [],
     console: [],  // for an engine whose driver cannot read the console: {source, text}
+    // The moment of this load at which the context is taken away, as a GPU may take it, if any.
+    loseContext: __LOSE_CONTEXT__,
+    load: 0,  // this load of the page in its tab: 1, then one more each time it is loaded again
   };
   Object.defineProperty(window, '__skelvaneProbe', {value: probe});
+  try {
+    probe.load = Number(sessionStorage.getItem('skelvane-probe-load') || 0) + 1;
+    sessionStorage.setItem('skelvane-probe-load', String(probe.load));
+  } catch (error) {
+    probe.load = 1;  // a document of no origin, as a new tab's blank page may be, has no storage
+  }
+  const loseAt = (moment) => {
+    const lose = probe.loseContext;
+    if (probe.contextLoss !== null && lose.moment === moment && lose.load === probe.load) {
+      probe.contextLoss.loseContext();
+    }
+  };
 
   // The console as the tests name its lines, and every error raised or load failed.
   const describe = (value) => typeof value === 'string' ? value : String(value);
@@ -47,7 +64,14 @@
     // How long the browser took to give it, for the benchmark's first frame.
     probe.contextRequests.push({type: String(type), attributes: attributes || null,
                                 given: context !== null, milliseconds: performance.now() - began});
-    if (context !== null && /webgl/.test(String(type))) probe.gl = context;
+    if (context !== null && /webgl/.test(String(type))) {
+      const first = probe.gl === null;
+      probe.gl = context;
+      if (first) {
+        probe.contextLoss = context.getExtension('WEBGL_lose_context');
+        loseAt('beforeTheScript');
+      }
+    }
     return context;
   };
 
@@ -62,7 +86,12 @@
   };
   for (const name of ['instantiate', 'instantiateStreaming']) {
     const real = WebAssembly[name];
-    if (real) WebAssembly[name] = function () { return real.apply(this, arguments).then(keepMemory); };
+    if (real) {
+      WebAssembly[name] = function () {
+        loseAt('beforeTheProgram');
+        return real.apply(this, arguments).then(keepMemory);
+      };
+    }
   }
   const RealMemory = WebAssembly.Memory;
   WebAssembly.Memory = function (descriptor) {

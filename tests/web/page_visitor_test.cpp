@@ -218,6 +218,30 @@ TEST_P(PageLayout, TheCanvasAndTheTextsFollowTheWindowsSizeAndRotation)
     EXPECT_EQ(page->standardError(), "");
 }
 
+TEST_P(PageLayout, OnASlowPhoneItPaintsAtOnceAndNothingMovesAsTheProgramStarts)
+{
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::slowPhone);
+    // The page as it loads, its frames as the browser runs them, on the phone that Lighthouse's
+    // mobile preset emulates.
+    PageOptions options;
+    options.screen = Screen{412, 823, 1.75, true};
+    options.slowPhone = true;
+    const std::unique_ptr<PageRun> page = openPage(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->waitForNewFrames(10, followSeconds);
+    const Json shown = page->evaluate(pageScript("page_load.js"));
+    ASSERT_TRUE(shown.is_object() && shown["firstPaint"].is_number() &&
+                shown["firstFrame"].is_number())
+        << page->lastError() << shown;
+    // Else the program started before anything showed, and nothing could have moved.
+    ASSERT_LT(shown["firstPaint"].get<double>(), shown["firstFrame"].get<double>()) << shown;
+    EXPECT_EQ(shown["blocking"], Json::array()) << "held its first paint back";
+    double score = 0.0;
+    for (const Json& shift : shown["shifts"]) score += shift["score"].get<double>();
+    EXPECT_LT(score, tolerance::pageLoadLayoutShift) << shown["shifts"].dump(2);
+    EXPECT_EQ(page->standardError(), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Browsers, PageLayout, testing::ValuesIn(browsers()), browserName);
 
 std::string activeElement(PageRun& page)

@@ -111,6 +111,15 @@ exports.create = (row) => {
     return true;
   };
 
+  // A phone's CPU and network as Lighthouse's mobile preset slows them ("mobileSlow4G", as
+  // DevTools applies it: the round trip times 3.75 and the throughput times 0.9).
+  const slowAsAPhone = async () => {
+    if (!row.can.slowPhone) throw new Error(`${row.engine} cannot slow its CPU and network`);
+    await page.emulateCPUThrottling(4);
+    await page.emulateNetworkConditions({download: 1.6 * 1024 * 0.9 * 1024 / 8,
+                                         upload: 750 * 0.9 * 1024 / 8, latency: 150 * 3.75});
+  };
+
   // puppeteer sets the screen orientation with every viewport over BiDi, which Firefox ESR 140
   // (Debian 12's point release) does not know: there the viewport goes alone.
   const setViewport = async (viewport) => {
@@ -170,6 +179,7 @@ exports.create = (row) => {
     if (options.reducedMotion && devtools) {
       await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
     }
+    if (options.slowPhone) await slowAsAPhone();
     // The page's first layout is already on its screen.
     await screenSet(options.screen);
     await page.goto(options.url, {waitUntil: 'load', timeout: loadMilliseconds});

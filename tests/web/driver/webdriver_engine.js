@@ -128,6 +128,9 @@ exports.create = (row) => {
   };
 
   const open = async (options) => {
+    if (options.slowPhone && !row.can.slowPhone) {
+      throw new Error(`${row.engine} cannot slow its CPU and network`);
+    }
     port = await freePort();
     const home = path.join(options.folder, 'profile');
     // WebKitGTK gives the page GTK's animations setting as prefers-reduced-motion.
