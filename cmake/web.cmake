@@ -54,7 +54,7 @@ target_link_options(skelvane_web_glut INTERFACE
   # of the download with gzip.
   -sMALLOC=emmalloc
   # The settings emscripten's own code reads from the page's Module, and no others: the checks
-  # for the rest were 200 bytes of the download with gzip.
+  # for the rest were 359 bytes of the download with gzip, under emscripten 3.1.6.
   -sINCOMING_MODULE_JS_API=canvas,instantiateWasm,onAbort,postRun
   # What the page calls: the switches as the program holds them (web/page_switches.cpp), and
   # malloc, whose fresh blocks the memory test watches.
