@@ -54,8 +54,9 @@ target_link_options(skelvane_web_glut INTERFACE
   # of the download with gzip.
   -sMALLOC=emmalloc
   # The settings emscripten's own code reads from the page's Module, and no others: the checks
-  # for the rest were 359 bytes of the download with gzip, under emscripten 3.1.6.
-  -sINCOMING_MODULE_JS_API=canvas,instantiateWasm,onAbort,postRun
+  # for the rest were 355 bytes of the download with gzip under 3.1.6, 280 under 3.1.69. And
+  # noExitRuntime, which the page does not give: without it, 3.1.69's loop never steps the angle.
+  -sINCOMING_MODULE_JS_API=canvas,instantiateWasm,noExitRuntime,onAbort,postRun
   # What the page calls: the switches as the program holds them (web/page_switches.cpp), and
   # malloc, whose fresh blocks the memory test watches.
   -sEXPORTED_FUNCTIONS=_main,_malloc,_skelvaneSwitchCount,_skelvaneSwitchKey,_skelvaneSwitchOn
