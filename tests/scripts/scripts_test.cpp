@@ -46,7 +46,8 @@ enum class Part : std::uint8_t {
     windowsZip,  // mingw-w64, freeglut's source unpacked, the zip made and looked into
     wine,
     webPage,   // emscripten, freeglut's source unpacked, the link's notices, the closure compiler
-    browsers,  // the three engines, their driver under Node, the JSON it speaks, the page served
+    browsers,  // the three engines, their driver under Node, the JSON it speaks, the page served,
+               // the screen reader
 };
 
 const std::vector<Part> everyPart = {
@@ -103,7 +104,8 @@ std::vector<std::string> packagesOf(Part part)
         return withNode({"cmake", "make", "emscripten", "dpkg-dev", "zip", "unzip", "python3"});
     case Part::browsers:
         return withNode({"chromium", "firefox-esr", "webkit2gtk-driver", "libwebkit2gtk-4.1-0",
-                         "nlohmann-json3-dev", "python3"});
+                         "nlohmann-json3-dev", "python3", "orca", "speech-dispatcher",
+                         "at-spi2-core", "dbus"});
     }
     return {};
 }

@@ -262,7 +262,7 @@ bool PageRun::open(const PageOptions& options)
         failure_ = "cannot make " + browserFolder;
         return false;
     }
-    driver_ = std::make_unique<PageDriver>(browserFolder);
+    driver_ = std::make_unique<PageDriver>(browserFolder, options.screenReaderEnvironment);
     if (!driver_->ready()) {
         failure_ = driver_->failure();
         return false;
@@ -273,6 +273,7 @@ bool PageRun::open(const PageOptions& options)
                     {"webgl", options.webgl},
                     {"reducedMotion", options.reducedMotion},
                     {"slowPhone", options.slowPhone},
+                    {"screenReader", !options.screenReaderEnvironment.empty()},
                     {"cpusOnline", row.countsCpusOnline ? options.cpusOnline : 0},
                     {"screen", asJson(options.screen.value_or(desktopScreen))},
                     {"folder", browserFolder},

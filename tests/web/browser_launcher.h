@@ -55,6 +55,9 @@ struct PageOptions {
     int cpusOnline = 1;
     // The CPU and the network slowed as Lighthouse's mobile preset slows them (PageNeed::slowPhone).
     bool slowPhone = false;
+    // Read by a screen reader through AT-SPI (web/screen_reader.h): the browser shown on the X
+    // display, not headless, its accessibility on, with the reader's environment; empty for none.
+    std::vector<std::string> screenReaderEnvironment;
     // The context taken away before the program runs; a page that then shows its alert opens
     // without having started.
     ContextLossAt loseContext;

@@ -19,6 +19,8 @@ std::string_view nameOf(PageNeed need)
         return "contextLoss";
     case PageNeed::slowPhone:
         return "slowPhone";
+    case PageNeed::screenReader:
+        return "screenReader";
     }
     return "an unknown need";
 }
@@ -121,7 +123,9 @@ const std::vector<EngineRow>& engines()
            "only Chromium's protocol collects garbage and tells the heap's size"},
           {PageNeed::accessibleStates,
            "WebDriver computes an element's role and label, and tells no states"},
-          {PageNeed::slowPhone, "WebKit reports no layout shifts, and WebDriver slows no CPU"}}},
+          {PageNeed::slowPhone, "WebKit reports no layout shifts, and WebDriver slows no CPU"},
+          {PageNeed::screenReader,
+           "Orca 43 reads MiniBrowser's window under WebDriver's automation, not its page"}}},
     };
     return rows;
 }

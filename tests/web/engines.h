@@ -24,13 +24,14 @@ enum class PageNeed : std::uint8_t {
     contextLoss,       // WebGL's context lost and given back (WEBGL_lose_context)
     // A phone's slow CPU and network, and the layout shifts the page makes as it loads on one.
     slowPhone,
+    screenReader,  // the page read by Orca through AT-SPI, keys typed as a keyboard types them
 };
 
 // Every page need, for the tables that go through them all.
-inline constexpr std::array<PageNeed, 8> pageNeeds{
+inline constexpr std::array<PageNeed, 9> pageNeeds{
     PageNeed::touch,          PageNeed::densityChange,    PageNeed::mobile,
     PageNeed::javaScriptHeap, PageNeed::accessibleStates, PageNeed::reducedMotion,
-    PageNeed::contextLoss,    PageNeed::slowPhone};
+    PageNeed::contextLoss,    PageNeed::slowPhone,        PageNeed::screenReader};
 
 // Every need of a launcher's (harness/launcher.h), for the same tables.
 inline constexpr std::array<Need, 5> launcherNeeds{

@@ -27,9 +27,12 @@ TEST_P(PageAccess, TheCanvasAndTheSwitchesAreNamedInTheAccessibilityTree)
     const auto page = openPage();
     ASSERT_TRUE(page->started()) << page->failure();
     page->step(5);
-    const Json canvas = page->accessible("canvas", "application", "Skelvane");
+    // A group in a toolbar, where a screen reader hands its letters on (page_heard_test.cpp).
+    const Json canvas = page->accessible("canvas", "group", "Skelvane");
     ASSERT_TRUE(canvas.is_object()) << page->lastError();
-    EXPECT_EQ(canvas["matches"], true) << "the canvas named Skelvane, an application";
+    EXPECT_EQ(canvas["matches"], true) << "the canvas named Skelvane, a group";
+    EXPECT_EQ(page->evaluate("document.getElementById('canvas').parentElement.getAttribute('role')"),
+              "toolbar");
     for (const facts::SwitchKey& k : facts::switchKeys) {
         const SwitchShown shown = switchShown(*page, k.lower);
         SCOPED_TRACE(shown.name);
@@ -49,7 +52,7 @@ TEST_P(PageAccess, TheTreeTellsTheScenesDescriptionAndEachSwitchsState)
     page->step(5);
     page->typeCharacter('c');
     const facts::Switches modes = facts::afterKeys("c");
-    const Json canvas = page->accessible("canvas", "application", "Skelvane");
+    const Json canvas = page->accessible("canvas", "group", "Skelvane");
     ASSERT_TRUE(canvas.is_object() && canvas["states"].is_object()) << page->lastError();
     const std::string description = canvas["states"]["description"];
     EXPECT_NE(description.find("A spinning orange sphere pierced by a red cube, inside a ring of " +
@@ -64,9 +67,9 @@ TEST_P(PageAccess, TheTreeTellsTheScenesDescriptionAndEachSwitchsState)
         ASSERT_TRUE(button.is_object() && button["states"].is_object()) << page->lastError();
         EXPECT_EQ(button["states"]["pressed"], on);
         EXPECT_EQ(button["states"]["keyShortcuts"], std::string(1, k.lower));
-        // The canvas tells the modes too, as they are now.
-        EXPECT_NE(description.find(shown.name + (on ? " on" : " off")), std::string::npos)
-            << description;
+        // The modes are the switches' to tell: a description that changed with every key would
+        // be read again whole after it.
+        EXPECT_EQ(description.find(shown.name), std::string::npos) << description;
     }
 }
 
@@ -133,9 +136,30 @@ TEST_P(PageAccess, EachChangeOfAModeIsSaidOnceAndPolitely)
         SCOPED_TRACE(name);
         page->typeCharacter(k.upper);
         EXPECT_EQ(said()[0], name + " off") << "by its key";
-        // And by its switch, worked from the keyboard.
+        // By its switch worked from the keyboard, the switch's own state says it, as it changes
+        // under the keyboard; said again, it would be said twice.
         pressControl(*page, switchOf(k.lower));
-        EXPECT_EQ(said()[0], name + " on") << "by its switch";
+        EXPECT_EQ(switchShown(*page, k.lower).pressed, "true");
+        EXPECT_EQ(said()[0], name + " off") << "said by the status region too";
+        if (HasFailure()) return;
+    }
+}
+
+TEST_P(PageAccess, ATappedSwitchsChangeIsSaidOnce)
+{
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::touch);
+    SKIP_UNLESS_ON_PAGE(engine(), PageNeed::mobile);
+    PageOptions options = stepped();
+    options.screen = Screen{360, 740, 2.0, true};
+    const auto page = openPage(options);
+    ASSERT_TRUE(page->started()) << page->failure();
+    page->step(5);
+    for (const facts::SwitchKey& k : facts::switchKeys) {
+        const std::string name = switchShown(*page, k.lower).name;
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(page->tap(switchOf(k.lower))) << page->lastError();
+        EXPECT_EQ(page->evaluate("document.querySelector('[role=status]').textContent"),
+                  name + " off");
     }
 }
 
@@ -313,8 +337,15 @@ TEST_P(PageContextLoss, IsSaidRunsNothingAndTheProgramGoesOnAsItWasWhenItIsBack)
     EXPECT_EQ(page->step(10), paused ? 1 : 10);
     EXPECT_GT(page->capture().countLit(), facts::windowWidth * facts::windowHeight / 20)
         << "drawn again";
-    const Json said = page->evaluate("document.querySelector('[role=status]').textContent");
-    EXPECT_TRUE(said.is_string() && !said.get<std::string>().empty()) << "its return unsaid";
+    // Said a moment after the page has loaded again.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const Json said =
+                page->evaluate("document.querySelector('[role=status]').textContent");
+            return said.is_string() && !said.get<std::string>().empty();
+        },
+        comeBackSeconds * page->patience(), 0.05))
+        << "its return unsaid";
     EXPECT_EQ(page->standardError(), "");
 }
 

@@ -27,7 +27,8 @@ constexpr double goodbyeSeconds = 15.0;
 
 }  // namespace
 
-PageDriver::PageDriver(std::string runFolder) : runFolder_(std::move(runFolder))
+PageDriver::PageDriver(std::string runFolder, const std::vector<std::string>& environment)
+    : runFolder_(std::move(runFolder))
 {
     if (runFolder_.empty()) {
         failure_ = "no folder for the run";
@@ -51,10 +52,12 @@ PageDriver::PageDriver(std::string runFolder) : runFolder_(std::move(runFolder))
         const FileDescriptor log(open((runFolder_ + "/driver.log").c_str(),
                                       O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         // The run's folder in every process's environment names them all, helpers included.
+        std::vector<std::string> changes{std::string("NODE_PATH=") + driverModules,
+                                         "SKELVANE_PAGE_RUN=" + runFolder_,
+                                         "PUPPETEER_SKIP_DOWNLOAD=1"};
+        changes.insert(changes.end(), environment.begin(), environment.end());
         node_ = std::make_unique<ChildProcess>(
-            Command{{nodeExecutable, driverScript},
-                    {std::string("NODE_PATH=") + driverModules, "SKELVANE_PAGE_RUN=" + runFolder_,
-                     "PUPPETEER_SKIP_DOWNLOAD=1"}},
+            Command{{nodeExecutable, driverScript}, changes},
             log.get(), log.get(), std::vector<HandedOn>{{commands[0], 3}, {replies[1], 4}});
     }
     ::close(commands[0]);

@@ -21,8 +21,9 @@ using Json = nlohmann::json;
 class PageDriver {
 public:
     // runFolder: a folder of the driver's alone, where it keeps the browser's profile and its log;
-    // nothing else should name it, as the close waits for whatever does.
-    explicit PageDriver(std::string runFolder);
+    // nothing else should name it, as the close waits for whatever does. The environment's
+    // changes (NAME=value) go to the driver and its browser.
+    explicit PageDriver(std::string runFolder, const std::vector<std::string>& environment = {});
     ~PageDriver();
     PageDriver(const PageDriver&) = delete;
     PageDriver& operator=(const PageDriver&) = delete;

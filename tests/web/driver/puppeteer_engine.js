@@ -31,6 +31,8 @@ function chromiumArguments(options) {
   // Chromium refuses to start its sandbox as root, which is how CI runs.
   if (options.asRoot) args.push('--no-sandbox');
   if (!options.webgl) args.push('--disable-webgl');
+  // Its accessibility tree on at once, not only once it notices a screen reader.
+  if (options.screenReader) args.push('--force-renderer-accessibility');
   return args;
 }
 
@@ -142,7 +144,8 @@ exports.create = (row) => {
     }
     const common = {
       executablePath: wrap(options.executable, options.folder, {cpusOnline: options.cpusOnline}),
-      headless: true,
+      // Read by a screen reader, it is shown on the display, where AT-SPI finds its windows.
+      headless: !options.screenReader,
       userDataDir: profile,
       // Set by screenSet below, as puppeteer's own would fail in Firefox ESR 140.
       defaultViewport: null,
