@@ -20,10 +20,12 @@
 
 namespace {
 
-// How long Orca must say nothing for a step to count as heard whole, times the machine's patience,
-// and how long a step may take, times the engine's.
+// How long Orca must say nothing for a step to count as heard whole, and how long a step may
+// take, each times the machine's patience.
 constexpr double quietSeconds = 2.0;
 constexpr double stepSeconds = 20.0;
+// How much of the end of Orca's log a step that never fell quiet shows.
+constexpr std::size_t logShown = 6000;
 // How long a page may take to come back after its context is given back, times its patience.
 constexpr double comeBackSeconds = 30.0;
 
@@ -79,7 +81,7 @@ protected:
         if (!page->started()) return page;
         statusRegion_ = wordsOf(*page, "document.querySelector('[role=status]').id");
         EXPECT_TRUE(keyboard_.takeTheShownWindow()) << "no browser window shown";
-        reader_.waitForQuiet(quietSeconds * machinePatience(), stepSeconds * page->patience());
+        reader_.waitForQuiet(quietSeconds * machinePatience(), stepSeconds * machinePatience());
         return page;
     }
 
@@ -89,7 +91,11 @@ protected:
         const std::size_t said = reader_.said().size();
         const std::size_t inserted = insertions().size();
         step();
-        reader_.waitForQuiet(quietSeconds * machinePatience(), stepSeconds * engine().patience());
+        const bool quiet =
+            reader_.waitForQuiet(quietSeconds * machinePatience(), stepSeconds * machinePatience());
+        const std::string log = reader_.log();
+        EXPECT_TRUE(quiet) << "Orca never fell quiet; the end of its log:\n"
+                           << log.substr(log.size() - std::min(log.size(), logShown));
         const std::vector<std::string> saidNow = reader_.said();
         const std::vector<std::string> insertedNow = insertions();
         return {{saidNow.begin() + static_cast<std::ptrdiff_t>(said), saidNow.end()},
