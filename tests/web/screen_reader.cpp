@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 
 #include "harness/file_descriptor.h"
 #include "harness/files.h"
@@ -225,9 +226,13 @@ void ScreenReader::readLog(int terminal)
         if (n < 0 && errno == EINTR) continue;
         // Once Orca is gone the terminal has no writer left: EIO.
         if (n <= 0) return;
+        const std::string_view read(buffer.data(), static_cast<std::size_t>(n));
         const std::lock_guard<std::mutex> held(logLock_);
-        log_.append(buffer.data(), static_cast<std::size_t>(n));
-        lastLineAt_ = secondsSince(madeAt);
+        log_.append(read);
+        // What it says, is sent and is typed: Orca 48 also logs its own chores every two seconds.
+        for (const char* activity : {"SPEECH OUTPUT:", "EVENT MANAGER:", "KEYBOARD_EVENT:"}) {
+            if (read.find(activity) != std::string_view::npos) lastActivityAt_ = secondsSince(madeAt);
+        }
     }
 }
 
@@ -265,7 +270,7 @@ bool ScreenReader::waitForQuiet(double quietSeconds, double mostSeconds) const
     return waitUntil(
         [&] {
             const std::lock_guard<std::mutex> held(logLock_);
-            return secondsSince(madeAt) - std::max(from, lastLineAt_) >= quietSeconds;
+            return secondsSince(madeAt) - std::max(from, lastActivityAt_) >= quietSeconds;
         },
         mostSeconds, 0.05);
 }

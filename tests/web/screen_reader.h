@@ -65,8 +65,8 @@ public:
     // "status bar" to AT-SPI) as Orca took the event up, an insertion each: the browser's own
     // status bar has none.
     [[nodiscard]] std::vector<std::string> statusInsertions(const std::string& id) const;
-    // Waits until Orca has said nothing and been sent nothing for `quietSeconds`, or `mostSeconds`
-    // have gone by; whether it fell quiet.
+    // Waits until Orca has said nothing, been sent no event and seen no key for `quietSeconds`, or
+    // `mostSeconds` have gone by; whether it fell quiet.
     bool waitForQuiet(double quietSeconds, double mostSeconds) const;
     // Orca's whole debug log so far, for a failure's message.
     [[nodiscard]] std::string log() const;
@@ -84,7 +84,7 @@ private:
     std::unique_ptr<ChildProcess> orca_;
     mutable std::mutex logLock_;
     std::string log_;
-    double lastLineAt_ = 0.0;  // seconds since the reader was made
+    double lastActivityAt_ = 0.0;  // of the last utterance, event or key: seconds since made
     std::thread reader_;
     int terminal_ = -1;  // the master side of Orca's pseudo-terminal
 };
