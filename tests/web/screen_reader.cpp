@@ -59,10 +59,33 @@ std::string readLine(int fd, double timeoutSeconds)
 const std::regex entry(R"(^\d\d:\d\d:\d\d\.\d+ - (.*)$)");
 // An utterance; a key's echo has a space before its settings.
 const std::regex utterance(R"(^SPEECH OUTPUT: '(.*)' ?\{.*\}$)");
-// AT-SPI's event of text inserted, as Orca takes it up: what (start, length, text), then the
-// element it went into, its attributes among the rest (its id, where it has one).
-const std::regex insertion(
-    R"(^OBJECT EVENT: object:text-changed:insert(?::system)? \(\d+, \d+, (.*)\) app\.name=.* role='status bar' .* attributes='([^']*)'.*$)");
+// An event of text inserted, as Orca logs it: where it went, then the text's start and length
+// and the text itself (with or without spaces after the commas).
+const std::regex insertion(R"(object:text-changed:insert.*? \((\d+), ?(\d+), ?(.*)$)");
+
+// The first `characters` characters of UTF-8 text.
+std::string leading(const std::string& text, std::size_t characters)
+{
+    std::size_t at = 0;
+    for (std::size_t counted = 0; at < text.size() && counted < characters; ++counted) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0U) == 0x80U) ++at;
+    }
+    return text.substr(0, at);
+}
+
+// The text an entry says was inserted, "" if it tells of no insertion.
+std::string insertedBy(const std::string& entry)
+{
+    std::smatch match;
+    if (!std::regex_search(entry, match, insertion)) return {};
+    return leading(match[3], static_cast<std::size_t>(std::stoul(match[2])));
+}
+
+bool startsWith(const std::string& text, const std::string& start)
+{
+    return text.rfind(start, 0) == 0;
+}
 
 // Each entry of the log, its continuation lines (indented) joined to it.
 std::vector<std::string> entriesOf(const std::string& log)
@@ -81,17 +104,6 @@ std::vector<std::string> entriesOf(const std::string& log)
         }
     }
     return entries;
-}
-
-std::vector<std::smatch> matchesOf(const std::vector<std::string>& entries,
-                                   const std::regex& pattern)
-{
-    std::vector<std::smatch> found;
-    for (const std::string& e : entries) {
-        std::smatch match;
-        if (std::regex_match(e, match, pattern)) found.push_back(match);
-    }
-    return found;
 }
 
 std::vector<std::string> matchesOf(const std::string& log, const std::regex& pattern)
@@ -254,11 +266,19 @@ std::vector<std::string> ScreenReader::said() const
 
 std::vector<std::string> ScreenReader::statusInsertions(const std::string& id) const
 {
-    const std::regex named("(^|, )id:" + id + "(,|$)");
+    // Orca describes the element an event came from as it takes the event up: Orca 43 in the
+    // entry that names the event and its text, Orca 48 in the one after the event's own.
+    const std::regex named("role='status bar'.* attributes='([^']*, )?id:" + id + "(,|')");
     std::vector<std::string> inserted;
-    const std::vector<std::string> entries = entriesOf(log());
-    for (const std::smatch& match : matchesOf(entries, insertion)) {
-        if (std::regex_search(match[2].str(), named)) inserted.push_back(match[1]);
+    std::string takenUp;  // what the event just taken up inserted, if it was an insertion
+    for (const std::string& e : entriesOf(log())) {
+        if (startsWith(e, "OBJECT EVENT: ") && std::regex_search(e, named)) {
+            const std::string text = insertedBy(e);
+            if (startsWith(e, "OBJECT EVENT: object:text-changed:insert")) inserted.push_back(text);
+        } else if (startsWith(e, "EVENT SOURCE:") && std::regex_search(e, named)) {
+            if (!takenUp.empty()) inserted.push_back(takenUp);
+        }
+        takenUp = startsWith(e, "EVENT MANAGER: Dequeued ") ? insertedBy(e) : "";
     }
     return inserted;
 }
