@@ -267,18 +267,21 @@ std::vector<std::string> ScreenReader::said() const
 std::vector<std::string> ScreenReader::statusInsertions(const std::string& id) const
 {
     // Orca describes the element an event came from as it takes the event up: Orca 43 in the
-    // entry that names the event and its text, Orca 48 in the one after the event's own.
+    // entry that names the event and its text, Orca 48 in one after the entry that takes it from
+    // its queue (the events still arriving may log theirs in between).
     const std::regex named("role='status bar'.* attributes='([^']*, )?id:" + id + "(,|')");
     std::vector<std::string> inserted;
-    std::string takenUp;  // what the event just taken up inserted, if it was an insertion
+    std::string takenUp;  // what the event last taken from the queue inserted, if anything
     for (const std::string& e : entriesOf(log())) {
-        if (startsWith(e, "OBJECT EVENT: ") && std::regex_search(e, named)) {
-            const std::string text = insertedBy(e);
-            if (startsWith(e, "OBJECT EVENT: object:text-changed:insert")) inserted.push_back(text);
-        } else if (startsWith(e, "EVENT SOURCE:") && std::regex_search(e, named)) {
-            if (!takenUp.empty()) inserted.push_back(takenUp);
+        if (startsWith(e, "EVENT MANAGER: Dequeued ")) {
+            takenUp = insertedBy(e);
+        } else if (startsWith(e, "OBJECT EVENT: object:text-changed:insert") &&
+                   std::regex_search(e, named)) {
+            inserted.push_back(insertedBy(e));
+        } else if (startsWith(e, "EVENT SOURCE:")) {
+            if (!takenUp.empty() && std::regex_search(e, named)) inserted.push_back(takenUp);
+            takenUp.clear();
         }
-        takenUp = startsWith(e, "EVENT MANAGER: Dequeued ") ? insertedBy(e) : "";
     }
     return inserted;
 }
