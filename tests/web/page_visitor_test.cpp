@@ -228,7 +228,8 @@ TEST_P(PageLayout, OnASlowPhoneItPaintsAtOnceAndNothingMovesAsTheProgramStarts)
     options.slowPhone = true;
     const std::unique_ptr<PageRun> page = openPage(options);
     ASSERT_TRUE(page->started()) << page->failure();
-    page->waitForNewFrames(10, followSeconds);
+    // Whatever the start moves, it moves within its first frames.
+    ASSERT_GE(page->waitForNewFrames(10, followSeconds * page->patience()), 10);
     const Json shown = page->evaluate(pageScript("page_load.js"));
     ASSERT_TRUE(shown.is_object() && shown["firstPaint"].is_number() &&
                 shown["firstFrame"].is_number())
