@@ -46,11 +46,11 @@ std::string probeScript(const PageOptions& options)
         }
         return "null";
     };
-    const std::pair<std::string, std::string> marks[]{
+    const std::array<std::pair<std::string, std::string>, 2> marks{{
         {"__STEPPED__", options.steppedFrames ? "true" : "false"},
         {"__LOSE_CONTEXT__",
          "{moment: " + moment() + ", load: " + std::to_string(options.loseContext.load) + "}"},
-    };
+    }};
     std::string script = readFile(WEB_PAGE_PROBE);
     for (const auto& [mark, value] : marks) {
         const std::size_t at = script.find(mark);

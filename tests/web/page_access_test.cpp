@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -251,12 +252,12 @@ void PrintTo(const LossCase& c, std::ostream* out)
     *out << c.name;
 }
 
-constexpr LossCase lossCases[]{
+constexpr std::array<LossCase, 4> lossCases{{
     {"BeforeTheScript", {ContextLoss::beforeTheScript, 1}, false},
     {"BeforeTheProgram", {ContextLoss::beforeTheProgram, 1}, false},
     {"WhileItRuns", {}, true},
     {"WhileItStartsAgain", {ContextLoss::beforeTheProgram, 2}, true},
-};
+}};
 
 // The keys the visitor types before a loss while the program runs.
 constexpr const char* keysBeforeTheLoss = "ca";

@@ -107,8 +107,9 @@ protected:
         return heardWhile([&] { keyboard_.type(key, shift); });
     }
 
+private:
     // Into the page's status region, once there is a page.
-    std::vector<std::string> insertions() const
+    [[nodiscard]] std::vector<std::string> insertions() const
     {
         return statusRegion_.empty() ? std::vector<std::string>{}
                                      : reader_.statusInsertions(statusRegion_);
