@@ -11,7 +11,6 @@ macro(skelvane_test_dependency found what debian_package)
   endif()
 endmacro()
 skelvane_test_dependency(GTest_FOUND GoogleTest libgtest-dev)
-skelvane_test_dependency(X11_FOUND Xlib libx11-dev)
 skelvane_test_dependency(X11_Xtst_FOUND "the XTest extension's library" libxtst-dev)
 skelvane_test_dependency(X11_Xdamage_FOUND "the DAMAGE extension's library" libxdamage-dev)
 

@@ -34,12 +34,12 @@ release_is_earlier() {
 }
 
 # The program's libraries, and Mesa's drivers, which draw in Xvfb.
-gl_packages=(freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri)
+gl_packages=(freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
 build_packages=(cmake make g++ "${gl_packages[@]}")
 headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with debhelper;
 # dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
-package_packages=(dpkg-dev build-essential debhelper file lintian)
+package_packages=(dpkg-dev build-essential debhelper file lintian appstream)
 # Debian's npm, unless a node from elsewhere brought its own npm: that nodejs conflicts with it.
 npm_packages=()
 command -v npm >/dev/null || npm_packages=(npm)

@@ -3,6 +3,7 @@
 #include "render/scene.h"
 #include "shell/handlers.h"
 #include "shell/startup.h"
+#include "shell/window_identity.h"
 
 int main(int argc, char** argv)
 {
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     glutInitWindowSize(initialWindowWidth, initialWindowHeight);
     printInstructions();
     glutCreateWindow(windowTitle);
+    nameTheWindow();
     initRendering();
 
     glutDisplayFunc(displayFrame);

@@ -14,6 +14,11 @@
 namespace facts {
 
 constexpr std::string_view windowTitle = "QMV612 - Skelvane";
+// What the desktop knows the window by (WM_CLASS), which the menu entry's StartupWMClass names.
+constexpr std::string_view windowInstance = "skelvane";
+constexpr std::string_view windowClass = "Skelvane";
+// The sizes of the window's icon, square, that a desktop shell draws it at; each the artwork's.
+constexpr std::array<int, 3> windowIconSides{16, 32, 48};
 constexpr int windowWidth = 400;
 constexpr int windowHeight = 400;
 

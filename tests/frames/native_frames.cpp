@@ -20,26 +20,7 @@ constexpr double recordingSeconds = 120.0;
 // A binary PPM as the recorder writes it; an empty frame while it is not wholly written.
 Frame readPpm(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0;
-    int height = 0;
-    int maximum = 0;
-    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 ||
-        width <= 0 || height <= 0) {
-        return {};
-    }
-    in.get();
-    std::string bytes(static_cast<std::size_t>(width) * height * 3, '\0');
-    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return {};
-    std::vector<Pixel> pixels;
-    pixels.reserve(static_cast<std::size_t>(width) * height);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        pixels.push_back({static_cast<unsigned char>(bytes[i]),
-                          static_cast<unsigned char>(bytes[i + 1]),
-                          static_cast<unsigned char>(bytes[i + 2])});
-    }
-    return {width, height, std::move(pixels)};
+    return portablePixmap(readFile(path));
 }
 
 std::string framePath(const TemporaryFolder& folder, int number)

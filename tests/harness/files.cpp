@@ -3,6 +3,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "harness/child_process.h"
+
+namespace {
+
+// How long a command whose output a test reads may take, on a busy machine.
+constexpr double commandSeconds = 60.0;
+
+}  // namespace
+
 std::string shellQuoted(const std::filesystem::path& path)
 {
     std::string quoted = "'";
@@ -17,4 +26,10 @@ std::string readFile(const std::filesystem::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string outputOf(const std::string& command)
+{
+    const Finished finished = runToExit({{"sh", "-c", command}, {}}, commandSeconds);
+    return finished.status == ExitStatus::exitedWith(0) ? finished.standardOutput : std::string();
 }

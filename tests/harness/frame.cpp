@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -104,4 +105,29 @@ int shadeError(Pixel pixel, Color color)
         }
     }
     return static_cast<int>(std::lround(best));
+}
+
+Frame portablePixmap(const std::string& bytes)
+{
+    std::istringstream in(bytes);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int maximum = 0;
+    if (!(in >> magic >> width >> height >> maximum) || magic != "P6" || maximum != 255 ||
+        width <= 0 || height <= 0) {
+        return {};
+    }
+    in.get();
+    const auto start = static_cast<std::size_t>(in.tellg());
+    const std::size_t size = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3;
+    if (bytes.size() < start + size) return {};
+    std::vector<Pixel> pixels;
+    pixels.reserve(size / 3);
+    for (std::size_t i = start; i < start + size; i += 3) {
+        pixels.push_back({static_cast<unsigned char>(bytes[i]),
+                          static_cast<unsigned char>(bytes[i + 1]),
+                          static_cast<unsigned char>(bytes[i + 2])});
+    }
+    return {width, height, std::move(pixels)};
 }

@@ -56,6 +56,10 @@ constexpr int farOffLevels = 8;
 
 Likeness compare(const Frame& a, const Frame& b);
 
+// The picture of a binary PPM (P6, 8 bits a channel) held whole in bytes; the empty frame if they
+// are not one.
+Frame portablePixmap(const std::string& bytes);
+
 struct Color {
     double red, green, blue;
 };

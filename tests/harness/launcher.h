@@ -38,6 +38,7 @@ enum class Need : std::uint8_t {
     blockingStandardOutput,  // a full pipe as standard output, and seeing the program block on it
     windowPosition,          // where the toolkit placed the window on the screen
     resizing,                // a window made larger or smaller from outside
+    desktopIdentity,         // the window's class, process and icons, the program's own
 };
 
 struct Options {
@@ -76,6 +77,7 @@ public:
     virtual std::string standardError() = 0;
 
     virtual std::string title() = 0;
+    virtual WindowIdentity identity() = 0;
     virtual Size size() = 0;  // of the area the program draws in
     [[nodiscard]] virtual Position positionAtFirstSight() const = 0;
 

@@ -5,7 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include <string>
+#include <vector>
+
 #include "facts/keyboard.h"
+#include "harness/frame.h"
 
 // Where the program's standard output goes for a run.
 enum class OutputTo : std::uint8_t {
@@ -40,4 +44,19 @@ struct Size {
 
 struct Position {
     int x = 0, y = 0;
+};
+
+// An icon a window hands the desktop, and whether every pixel of it is opaque.
+struct WindowIcon {
+    Frame picture;
+    bool opaque = false;
+};
+
+// What the desktop knows a window by beside its title: its class as instance and class (X's
+// WM_CLASS), whether it names the program's own process (_NET_WM_PID) and its icons.
+struct WindowIdentity {
+    std::string instance;
+    std::string className;
+    bool namesItsProcess = false;
+    std::vector<WindowIcon> icons;
 };

@@ -1,5 +1,6 @@
 #include "harness/x_client.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
@@ -7,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 
 #include "harness/wait_until.h"
@@ -115,6 +117,77 @@ std::string XClient::instanceNameOf(Window window) const
         if (hint.res_class != nullptr) XFree(hint.res_class);
     }
     return text;
+}
+
+namespace {
+
+// A property of 32-bit items as Xlib hands them over, a long each; empty if there is none.
+std::vector<long> cardinals(Display* display, Window window, const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    // As many items as there are: the length is counted in 32-bit units.
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, LONG_MAX / 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        if (format == 32) {
+            const auto* items = reinterpret_cast<const long*>(data);
+            values.assign(items, items + count);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+// Each icon of a _NET_WM_ICON: its width and height, then its pixels, 0xAARRGGBB, row by row.
+std::vector<WindowIcon> iconsOf(const std::vector<long>& property)
+{
+    std::vector<WindowIcon> icons;
+    std::size_t at = 0;
+    while (at + 2 <= property.size()) {
+        const long width = property[at];
+        const long height = property[at + 1];
+        at += 2;
+        if (width <= 0 || height <= 0 ||
+            static_cast<unsigned long>(width * height) > property.size() - at) {
+            break;
+        }
+        WindowIcon icon;
+        icon.opaque = true;
+        std::vector<Pixel> pixels;
+        for (long i = 0; i < width * height; ++i) {
+            const auto argb = static_cast<unsigned long>(property[at++]);
+            pixels.push_back({static_cast<int>((argb >> 16U) & 0xFFU),
+                              static_cast<int>((argb >> 8U) & 0xFFU),
+                              static_cast<int>(argb & 0xFFU)});
+            icon.opaque = icon.opaque && (argb >> 24U & 0xFFU) == 0xFFU;
+        }
+        icon.picture = Frame(static_cast<int>(width), static_cast<int>(height), std::move(pixels));
+        icons.push_back(std::move(icon));
+    }
+    return icons;
+}
+
+}  // namespace
+
+WindowIdentity XClient::identity(pid_t process) const
+{
+    WindowIdentity identity;
+    XClassHint hint{};
+    if (XGetClassHint(display_, window_, &hint) != 0) {
+        if (hint.res_name != nullptr) identity.instance = hint.res_name;
+        if (hint.res_class != nullptr) identity.className = hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    const std::vector<long> pid = cardinals(display_, window_, "_NET_WM_PID");
+    identity.namesItsProcess = pid.size() == 1 && pid[0] == process;
+    identity.icons = iconsOf(cardinals(display_, window_, "_NET_WM_ICON"));
+    return identity;
 }
 
 bool XClient::isViewable(Window window) const

@@ -5,6 +5,7 @@
 // sent as a window manager sends it.
 
 #include <X11/Xlib.h>
+#include <sys/types.h>
 
 #include <set>
 #include <string>
@@ -58,6 +59,8 @@ public:
     [[nodiscard]] int takeDrawnFrames() const;
     [[nodiscard]] Frame capture() const { return captureWindow(display_, window_); }
     [[nodiscard]] std::string title() const { return nameOf(window_); }
+    // The window's class, icons and whether it names this process as its own.
+    [[nodiscard]] WindowIdentity identity(pid_t process) const;
     [[nodiscard]] Size size() const;
 
     // Presses and lets go of the key, the modifiers held around it.

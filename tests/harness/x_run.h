@@ -52,6 +52,7 @@ public:
     [[nodiscard]] std::string outputAtFirstSight() const override { return outputAtFirstSight_; }
     std::string standardError() override;
     std::string title() override { return x_.title(); }
+    WindowIdentity identity() override { return x_.identity(process_.pid()); }
     Size size() override { return x_.size(); }
     [[nodiscard]] Position positionAtFirstSight() const override
     {

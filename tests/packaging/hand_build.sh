@@ -22,7 +22,8 @@ fail() {
 expect_installed() {
     local file
     for file in bin/skelvane share/man/man6/skelvane.6 share/applications/skelvane.desktop \
-        share/icons/hicolor/{48x48,128x128,256x256}/apps/skelvane.png; do
+        share/icons/hicolor/{16x16,32x32,48x48,128x128,256x256}/apps/skelvane.png \
+        share/metainfo/example.skelvane.Skelvane.metainfo.xml; do
         [ -s "$1/$file" ] || fail "$file is not installed under $1"
     done
     [ -x "$1/bin/skelvane" ] || fail "$1/bin/skelvane is not executable"
@@ -49,12 +50,12 @@ outside=$(cd "$work/stage" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 
 echo "The tests asked for without their dependencies"
 if cmake -S "$source_dir" -B "$work/with-tests" "${hidden[@]}" -DBUILD_TESTING=ON >"$log" 2>&1; then
-    fail "the configure with -DBUILD_TESTING=ON succeeded without GoogleTest and X11"
+    fail "the configure with -DBUILD_TESTING=ON succeeded without GoogleTest and X's extensions"
 fi
 if grep -A1 '^CMake Error' "$log" | grep -q 'Could NOT find'; then
     fail "the configure stops at a bare \"Could NOT find\""
 fi
-grep -qF 'sudo apt-get install libgtest-dev libx11-dev libxtst-dev libxdamage-dev' "$log" ||
+grep -qF 'sudo apt-get install libgtest-dev libxtst-dev libxdamage-dev' "$log" ||
     fail "the configure's error does not name the Debian packages to install"
 echo "It stops with:"
 sed -n "/^CMake Error/,/^Call Stack/p" "$log" | grep -v "^Call Stack"

@@ -29,9 +29,12 @@ const std::set<std::string> installedFiles = {
     "bin/skelvane",
     "share/applications/skelvane.desktop",
     "share/icons/hicolor/128x128/apps/skelvane.png",
+    "share/icons/hicolor/16x16/apps/skelvane.png",
     "share/icons/hicolor/256x256/apps/skelvane.png",
+    "share/icons/hicolor/32x32/apps/skelvane.png",
     "share/icons/hicolor/48x48/apps/skelvane.png",
     "share/man/man6/skelvane.6",
+    "share/metainfo/example.skelvane.Skelvane.metainfo.xml",
 };
 
 // What the package holds under /usr: the same, with the manual page compressed, and the licence
@@ -42,9 +45,12 @@ const std::set<std::string> packagedFiles = {
     "share/doc/skelvane/changelog.gz",
     "share/doc/skelvane/copyright",
     "share/icons/hicolor/128x128/apps/skelvane.png",
+    "share/icons/hicolor/16x16/apps/skelvane.png",
     "share/icons/hicolor/256x256/apps/skelvane.png",
+    "share/icons/hicolor/32x32/apps/skelvane.png",
     "share/icons/hicolor/48x48/apps/skelvane.png",
     "share/man/man6/skelvane.6.gz",
+    "share/metainfo/example.skelvane.Skelvane.metainfo.xml",
 };
 
 // lintian's verdict on a package: its error, warning and informational tags (the hardening tags
@@ -182,8 +188,37 @@ TEST_F(Package, MenuEntryValidatesAndRunsTheProgramInATerminal)
     EXPECT_EQ(check.status, ExitStatus::exitedWith(0));
     EXPECT_EQ(check.output, "");
     const std::string text = readFile(entry);
-    for (const char* line : {"\nExec=skelvane\n", "\nTerminal=true\n", "\nIcon=skelvane\n"}) {
+    // A shell ties the running window to the entry by its class.
+    const std::string windowClass = "\nStartupWMClass=" + std::string(facts::windowClass) + "\n";
+    for (const std::string& line :
+         {std::string("\nExec=skelvane\n"), std::string("\nTerminal=true\n"),
+          std::string("\nIcon=skelvane\n"), windowClass}) {
         EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+}
+
+TEST_F(Package, SoftwareCentresFindItInAppStreamMetadataThatValidates)
+{
+    const fs::path metadata = unpack() / "share/metainfo/example.skelvane.Skelvane.metainfo.xml";
+    // Offline, as the tests are: its homepage is not fetched.
+    const CommandResult check =
+        runCommand("appstreamcli validate --no-net " + shellQuoted(metadata));
+    EXPECT_EQ(check.status, ExitStatus::exitedWith(0)) << check.output;
+    for (const char* severity : {"\nE: ", "\nW: "}) {
+        EXPECT_EQ(("\n" + check.output).find(severity), std::string::npos) << check.output;
+    }
+    // This release, on the day its changelog gives.
+    const CommandResult date = runCommand(
+        "date -u +%F -d \"$(dpkg-parsechangelog -l " +
+        shellQuoted(fs::path(SOURCE_DIR) / "debian/changelog") + " -S Date)\"");
+    ASSERT_EQ(date.status, ExitStatus::exitedWith(0)) << date.output;
+    const std::string text = readFile(metadata);
+    for (const std::string& part :
+         {std::string("<launchable type=\"desktop-id\">skelvane.desktop</launchable>"),
+          std::string("<binary>skelvane</binary>"), std::string("<project_license>MIT<"),
+          "<release version=\"" PROJECT_VERSION "\" date=\"" +
+              date.output.substr(0, date.output.find('\n')) + "\"/>"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part;
     }
 }
 

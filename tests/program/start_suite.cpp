@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "facts/program_facts.h"
+#include "harness/files.h"
+#include "harness/frame.h"
 #include "harness/launcher.h"
 #include "harness/observation.h"
 #include "program/suites.h"
@@ -47,6 +50,39 @@ TEST_P(ProgramStart, OpensItsTitledWindowOfItsSizeAndAnimates)
     ASSERT_TRUE(run->started()) << run->failure();
     expectTitledWindowOfTheProgramsSize(*run);
     EXPECT_EQ(waitForNewFrames(*run, 10), 10) << "it should animate";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
+
+// The artwork's icon of a size, as ImageMagick reads the PNG.
+Frame artworkIcon(int side)
+{
+    const std::string size = std::to_string(side) + "x" + std::to_string(side);
+    return portablePixmap(outputOf("convert " +
+                                   shellQuoted(std::string(SOURCE_DIR) + "/data/icons/hicolor/" +
+                                               size + "/apps/skelvane.png") +
+                                   " -depth 8 ppm:-"));
+}
+
+TEST_P(ProgramStart, TheDesktopKnowsItsWindowByItsClassItsProcessAndItsIcon)
+{
+    SKIP_UNLESS_ABLE(launcher(), Need::desktopIdentity);
+    const std::unique_ptr<ProgramRun> run = launcher().start({});
+    ASSERT_TRUE(run->started()) << run->failure();
+    const WindowIdentity shown = run->identity();
+    EXPECT_EQ(shown.instance, facts::windowInstance);
+    EXPECT_EQ(shown.className, facts::windowClass);
+    EXPECT_TRUE(shown.namesItsProcess) << "_NET_WM_PID";
+    for (const int side : facts::windowIconSides) {
+        SCOPED_TRACE(std::to_string(side) + " pixels");
+        const auto icon = std::find_if(shown.icons.begin(), shown.icons.end(), [&](const auto& i) {
+            return i.picture.width() == side && i.picture.height() == side;
+        });
+        ASSERT_NE(icon, shown.icons.end()) << shown.icons.size() << " icons";
+        const Frame artwork = artworkIcon(side);
+        ASSERT_FALSE(artwork.empty());
+        EXPECT_EQ(compare(icon->picture, artwork).differing, 0) << "the artwork's";
+        EXPECT_TRUE(icon->opaque);
+    }
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 

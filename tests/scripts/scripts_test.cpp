@@ -93,7 +93,7 @@ std::vector<std::string> packagesOf(Part part)
         return {"apitrace"};
     case Part::packaging:
         return {"dpkg-dev", "build-essential", "debhelper",         "file",
-                "lintian",  "groff-base",      "desktop-file-utils"};
+                "lintian",  "groff-base",      "desktop-file-utils", "appstream"};
     case Part::documents:
         return {"groff-base"};
     case Part::windowsZip:

@@ -90,6 +90,7 @@ public:
     // line each.
     std::string standardError() override;
     std::string title() override;
+    WindowIdentity identity() override { return {}; }
     Size size() override;  // of the canvas's drawing buffer
     [[nodiscard]] Position positionAtFirstSight() const override { return {}; }
     [[nodiscard]] int waitForNewFrames(int frames, double timeoutSeconds) override;

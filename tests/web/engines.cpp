@@ -38,6 +38,8 @@ std::string_view nameOf(Need need)
         return "windowPosition";
     case Need::resizing:
         return "resizing";
+    case Need::desktopIdentity:
+        return "desktopIdentity";
     }
     return "an unknown need";
 }
@@ -54,6 +56,8 @@ std::string pageCannot(Need need)
         return "the canvas has its place on the page, not on a screen";
     case Need::resizing:
         return "the canvas stays square, as large as the page lets it up to 400 x 400 CSS pixels";
+    case Need::desktopIdentity:
+        return "the page is known by its document and its icon in the browser, not a window's";
     }
     return {};
 }

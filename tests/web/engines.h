@@ -34,9 +34,9 @@ inline constexpr std::array<PageNeed, 9> pageNeeds{
     PageNeed::contextLoss,    PageNeed::slowPhone,        PageNeed::screenReader};
 
 // Every need of a launcher's (harness/launcher.h), for the same tables.
-inline constexpr std::array<Need, 5> launcherNeeds{
+inline constexpr std::array<Need, 6> launcherNeeds{
     Need::toolkitArguments, Need::failingStandardOutput, Need::blockingStandardOutput,
-    Need::windowPosition, Need::resizing};
+    Need::windowPosition,   Need::resizing,             Need::desktopIdentity};
 
 // The need's name, as the page driver and the records of a run give it: its enumerator's.
 std::string_view nameOf(PageNeed need);

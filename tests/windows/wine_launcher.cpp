@@ -186,6 +186,9 @@ std::string WineLauncher::cannot(Need need) const
     case Need::windowPosition:
         return "the X window is Wine's client area, and -geometry places the Windows frame "
                "around it, its border and title bar further out";
+    case Need::desktopIdentity:
+        return "Wine names the window's class and process after its own; its icon, the exe's "
+               "resource, is the Windows room's to hold";
     case Need::toolkitArguments:
     case Need::failingStandardOutput:
     case Need::blockingStandardOutput:

@@ -1,3 +1,5 @@
-# Xlib and its extensions as a machine without their development packages has them.
-include(FindPackageHandleStandardArgs)
-find_package_handle_standard_args(X11 REQUIRED_VARS X11_X11_INCLUDE_PATH)
+# Xlib as a machine with the program's development packages has it (freeglut's brings it), and
+# none of the extensions that only the tests need.
+include(${CMAKE_ROOT}/Modules/FindX11.cmake)
+set(X11_Xtst_FOUND FALSE)
+set(X11_Xdamage_FOUND FALSE)
