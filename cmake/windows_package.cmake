@@ -2,6 +2,9 @@
 # by scripts/package-windows with make_reproducible_zip: skelvane.exe and the texts a download
 # carries, with Windows line ends.
 
+# The exe's icon and version information.
+include(${CMAKE_CURRENT_LIST_DIR}/windows_resources.cmake)
+
 # Installs the text of SOURCE (its @VARIABLES@ filled in if CONFIGURE is given) as NAME in the
 # zip, with the CRLF line ends that Notepad and the like expect.
 function(windows_text source name)

@@ -43,7 +43,8 @@ enum class Part : std::uint8_t {
     trace,
     packaging,  // the .deb built, checked and its manual page rendered
     documents,
-    windowsZip,  // mingw-w64, freeglut's source unpacked, the zip made and looked into
+    windowsZip,  // mingw-w64, freeglut's source unpacked, the zip made and looked into, the
+                 // exe's icon made and decoded
     wine,
     webPage,   // emscripten, freeglut's source unpacked, the link's notices, the closure compiler
     browsers,  // the three engines, their driver under Node, the JSON it speaks, the page served,
@@ -97,7 +98,8 @@ std::vector<std::string> packagesOf(Part part)
     case Part::documents:
         return {"groff-base"};
     case Part::windowsZip:
-        return {"cmake", "make", "g++-mingw-w64-x86-64-posix", "dpkg-dev", "zip", "unzip"};
+        return {"cmake", "make",       "g++-mingw-w64-x86-64-posix", "dpkg-dev", "icoutils", "zip",
+                "unzip", "imagemagick"};
     case Part::wine:
         return {"wine64", "wine"};
     case Part::webPage:

@@ -2,8 +2,14 @@
 // what only a Windows program does.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness/frame.h"
 #include "harness/observation.h"
 #include "program/suites.h"
+#include "windows/artwork.h"
 #include "windows/wine_launcher.h"
 
 namespace {
@@ -21,6 +27,31 @@ TEST(WineProgram, AltF4EndsItWithStatusZero)
     run->typeKey(Key::f4, alt);
     EXPECT_EQ(run->waitForExit(), ExitStatus::exitedWith(0));
     EXPECT_EQ(run->standardError(), "");
+}
+
+// Wine hands X the icon of the window's class, which freeglut loads from the exe (GLUT_ICON), as
+// _NET_WM_ICON: each image of it, at the sides Wine chose, must be the artwork's of that side.
+TEST(WineProgram, TheWindowShowsTheArtworkAsItsIcon)
+{
+    const std::unique_ptr<ProgramRun> run = wine().start({});
+    ASSERT_TRUE(run->started()) << run->failure();
+    const std::vector<WindowIcon> icons = run->identity().icons;
+    std::set<int> sides;
+    for (const WindowIcon& icon : icons) {
+        const int side = icon.picture.width();
+        SCOPED_TRACE(std::to_string(side) + " x " + std::to_string(icon.picture.height()));
+        sides.insert(side);
+        const Frame artwork = decodedPicture(artworkAt(side).string());
+        ASSERT_FALSE(artwork.empty()) << "no artwork of that side";
+        const Likeness likeness = compare(icon.picture, artwork);
+        EXPECT_EQ(likeness.mismatch, "");
+        EXPECT_EQ(likeness.differing, 0) << "largest difference " << likeness.largestDifference;
+        EXPECT_TRUE(icon.opaque);
+    }
+    // Windows' small and large icons, which Wine hands X both of; the large would be Windows'
+    // own logo were the exe's icon missing, and the small that logo, or the large scaled down.
+    for (const int side : {16, 32}) EXPECT_EQ(sides.count(side), 1U) << side << " pixels";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
 }
 
 }  // namespace

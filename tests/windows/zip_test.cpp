@@ -175,8 +175,8 @@ TEST(WindowsExe, IsAStrippedConsoleProgramImportingOnlyWindowsOwnDlls)
 
 TEST(WindowsExe, IsTheStrippedExeOfTheWindowsBuild)
 {
-    // Stripping changes the headers' time stamp, not the code or the data.
-    for (const char* section : {".text", ".rdata", ".data", ".idata"}) {
+    // Stripping changes the headers' time stamp, not the code, the data or the resources.
+    for (const char* section : {".text", ".rdata", ".data", ".idata", ".rsrc"}) {
         SCOPED_TRACE(section);
         const TemporaryFolder scratch;
         std::array<std::string, 2> dumps;
