@@ -1,5 +1,8 @@
 #include "windows/artwork.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "harness/files.h"
 
 #ifndef SOURCE_DIR
@@ -43,5 +46,9 @@ Frame decodedPicture(const std::string& image)
 
 bool decodedOpaque(const std::string& image)
 {
-    return outputOf("convert " + shellQuoted(image) + " -format '%[opaque]' info:") == "true";
+    std::string answer = outputOf("convert " + shellQuoted(image) + " -format '%[opaque]' info:");
+    // "true" from ImageMagick 6.9; in any case, for the versions not tried here.
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return answer == "true";
 }
