@@ -100,7 +100,29 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/index.html
     ${CMAKE_CURRENT_BINARY_DIR}/index.html
   DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/scripts/lib/web_page.py
   VERBATIM)
-add_custom_target(skelvane_web_page ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/index.html)
+# What installs it and opens it without the network, served beside it: its service worker, as
+# small as the closure compiler makes it, its manifest, and the artwork's icons.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/worker.js
+  COMMAND ${SKELVANE_CLOSURE_COMPILER} --compilation_level SIMPLE --language_out ECMASCRIPT_2015
+    --js ${PROJECT_SOURCE_DIR}/web/worker.js --js_output_file ${CMAKE_CURRENT_BINARY_DIR}/worker.js
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/worker.js
+  VERBATIM)
+set(skelvane_web_icons ${PROJECT_SOURCE_DIR}/data/icons/hicolor)
+add_custom_command(
+  OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/manifest.webmanifest ${CMAKE_CURRENT_BINARY_DIR}/skelvane.png
+    ${CMAKE_CURRENT_BINARY_DIR}/favicon.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
+    ${CMAKE_CURRENT_BINARY_DIR}/manifest.webmanifest
+  COMMAND ${CMAKE_COMMAND} -E copy ${skelvane_web_icons}/256x256/apps/skelvane.png
+    ${CMAKE_CURRENT_BINARY_DIR}/skelvane.png
+  COMMAND ${CMAKE_COMMAND} -E copy ${skelvane_web_icons}/32x32/apps/skelvane.png
+    ${CMAKE_CURRENT_BINARY_DIR}/favicon.png
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
+    ${skelvane_web_icons}/256x256/apps/skelvane.png ${skelvane_web_icons}/32x32/apps/skelvane.png
+  VERBATIM)
+add_custom_target(skelvane_web_page ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/index.html
+  ${CMAKE_CURRENT_BINARY_DIR}/worker.js ${CMAKE_CURRENT_BINARY_DIR}/manifest.webmanifest
+  ${CMAKE_CURRENT_BINARY_DIR}/skelvane.png ${CMAKE_CURRENT_BINARY_DIR}/favicon.png)
 
 # The link goes through scripts/lib/web_link.py (a linker launcher: CMake 3.21 or later): it keeps
 # wasm-ld's map and the JavaScript files emcc read, and writes from them the notice of each part

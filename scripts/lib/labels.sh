@@ -8,9 +8,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 
 # Every build of the tests, whichever compiler: the program's libraries, GoogleTest and the X
-# libraries the harness links (cmake/test_dependencies.cmake), and Xvfb to run them in.
+# libraries the harness links (cmake/test_dependencies.cmake), Xvfb to run them in, and
+# ImageMagick, which reads the artwork the windows' icons are held to.
 test_build_packages=(cmake make "${gl_packages[@]}" libgtest-dev libx11-dev libxtst-dev
-    libxdamage-dev xvfb xauth)
+    libxdamage-dev xvfb xauth imagemagick)
 
 # The labels of tests/README.md, one a row: the rooms of tests/ (folders, comma-separated) whose
 # tests carry it; what they need installed beyond test_build_packages and a compiler (@NAME is the

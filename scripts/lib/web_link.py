@@ -26,6 +26,8 @@ MAP = "skelvane.map"
 READS = "skelvane-javascript.txt"
 MANIFEST = "page-files.txt"
 PAGE = ["index.html", "skelvane.js", "skelvane.wasm"]
+# What installs the page and opens it without the network, made beside it (cmake/web.cmake).
+INSTALLING = ["worker.js", "manifest.webmanifest", "skelvane.png", "favicon.png"]
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 # Where each of emscripten's archives is compiled from, under its system/lib (all of it if not
@@ -347,7 +349,7 @@ def main():
 
     for stale in glob.glob("LICENSE*.txt"):
         os.remove(stale)
-    files = list(PAGE) + ["README.txt"]
+    files = PAGE + INSTALLING + ["README.txt"]
     licences = []
     licence = os.path.join(arguments.source, "LICENSE")
     if os.path.exists(licence):

@@ -10,9 +10,9 @@ windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev icoutils zip un
 # Without recommends, as ensure_packages installs everything: Wine's would bring ~90 packages that
 # a run in Xvfb does not need.
 wine_packages=(wine64 wine)
-# What the windows tests need beyond the tests' own build: the zip's, Wine to run its exe, and
-# ImageMagick to decode the exe's icon and the artwork it is held to.
-windows_test_packages=("${windows_packages[@]}" "${wine_packages[@]}" imagemagick)
+# What the windows tests need beyond the tests' own build (whose ImageMagick decodes the exe's
+# icon and the artwork it is held to): the zip's, and Wine to run its exe.
+windows_test_packages=("${windows_packages[@]}" "${wine_packages[@]}")
 
 freeglut_debian_version=3.4.0-1
 windows_toolchain=$repo_root/cmake/x86_64-w64-mingw32.cmake

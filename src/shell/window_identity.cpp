@@ -8,6 +8,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 
 #include "shell/window_icon.h"
@@ -31,7 +32,9 @@ void nameTheWindow()
     // The toolkit's own connection and window, as its context is current on them.
     Display* display = glXGetCurrentDisplay();
     const GLXDrawable window = glXGetCurrentDrawable();
-    if (display == nullptr || window == 0) return;
+    if (display == nullptr || window == 0) {
+        return;
+    }
 
     // Xlib's structure has no const, and only reads the names.
     XClassHint hint{const_cast<char*>(windowInstance), const_cast<char*>(windowClass)};
@@ -50,7 +53,7 @@ void nameTheWindow()
         }
     }
 
-    for (std::size_t i = 0; i < windowIcon.size(); ++i) iconProperty[i] = windowIcon[i];
+    std::copy(windowIcon.begin(), windowIcon.end(), iconProperty.begin());
     setCardinals(display, window, "_NET_WM_ICON", iconProperty.data(),
                  static_cast<int>(iconProperty.size()));
     XFlush(display);

@@ -81,7 +81,7 @@ std::vector<std::string> packagesOf(Part part)
     case Part::testBuild:
         return {"cmake",           "make",         "freeglut3-dev", "libglu1-mesa-dev",
                 "libgl1-mesa-dri", "libgtest-dev", "libx11-dev",    "libxtst-dev",
-                "libxdamage-dev",  "xvfb",         "xauth"};
+                "libxdamage-dev",  "xvfb",         "xauth",         "imagemagick"};
     case Part::gcc:
         return {"g++"};
     case Part::clang:
@@ -99,7 +99,7 @@ std::vector<std::string> packagesOf(Part part)
         return {"groff-base"};
     case Part::windowsZip:
         return {"cmake", "make",       "g++-mingw-w64-x86-64-posix", "dpkg-dev", "icoutils", "zip",
-                "unzip", "imagemagick"};
+                "unzip"};
     case Part::wine:
         return {"wine64", "wine"};
     case Part::webPage:

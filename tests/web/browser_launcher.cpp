@@ -252,6 +252,7 @@ bool PageRun::open(const PageOptions& options)
             return false;
         }
         address = server_->address();
+        servedPort_ = server_->port();
     }
     // The browser's things in a folder of their own, beside the page's copy: the driver waits at
     // its close for what names its folder, and the server, which names the copy, goes after it.
@@ -529,6 +530,40 @@ Json PageRun::accessible(const std::string& selector, const std::string& role,
                       evaluateSeconds * patience());
     if (!found.is_object()) lastError_ = driver_->lastError();
     return found;
+}
+
+Json PageRun::installability()
+{
+    lastError_.clear();
+    if (driver_ == nullptr || !driver_->ready()) return nullptr;
+    Json found = driver_->call("installability", Json::object(), evaluateSeconds * patience());
+    if (!found.is_object()) lastError_ = driver_->lastError();
+    return found;
+}
+
+bool PageRun::setOffline(bool offline)
+{
+    lastError_.clear();
+    if (driver_ == nullptr || !driver_->ready()) return false;
+    const Json done =
+        driver_->call("offline", {{"offline", offline}}, questionSeconds * patience());
+    if (!done.is_boolean()) lastError_ = driver_->lastError();
+    return done.is_boolean() && done.get<bool>();
+}
+
+bool PageRun::stopServing()
+{
+    if (server_ == nullptr) return false;
+    const std::string address = server_->address();
+    server_.reset();
+    return !answersOnLoopback(address);
+}
+
+bool PageRun::serveAgain(const std::string& folder)
+{
+    if (server_ != nullptr || servedPort_ == 0) return false;
+    server_ = std::make_unique<PageServer>(serveCommand, folder, std::to_string(servedPort_));
+    return server_->ready();
 }
 
 void PageRun::typeCharacter(char character)

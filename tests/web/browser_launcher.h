@@ -122,6 +122,16 @@ public:
     // One touch (down and up) at the centre of the first element matching the selector.
     bool tap(const std::string& selector);
 
+    // What the browser finds of the page as an app to install, as {"errors": [its installability
+    // errors], "manifestErrors": [...], "manifestAddress", "manifest": its text}; null if it
+    // cannot say.
+    Json installability();
+    // Cuts the network for the page and its service worker, or gives it back; whether it could.
+    bool setOffline(bool offline);
+    // Stops serving the page, or serves this folder again at the same address; whether it could.
+    bool stopServing();
+    bool serveAgain(const std::string& folder);
+
     // The JavaScript heap's bytes in use after a garbage collection, where the engine tells it.
     std::optional<double> javaScriptHeap();
     // Whether the element the selector finds is, in the browser's accessibility tree, the one of
@@ -157,6 +167,7 @@ private:
     bool closed_ = false;
     std::string version_;
     std::string servedFolder_;
+    int servedPort_ = 0;
     std::string failure_;
     std::string lastError_;
     std::string outputAtFirstSight_;

@@ -21,6 +21,8 @@ std::string_view nameOf(PageNeed need)
         return "slowPhone";
     case PageNeed::screenReader:
         return "screenReader";
+    case PageNeed::installing:
+        return "installing";
     }
     return "an unknown need";
 }
@@ -106,7 +108,9 @@ const std::vector<EngineRow>& engines()
            "only Chromium's protocol collects garbage and tells the heap's size"},
           {PageNeed::accessibleStates,
            "WebDriver BiDi's accessibility locator finds by role and name, and tells no states"},
-          {PageNeed::slowPhone, "Firefox reports no layout shifts, and BiDi slows no CPU"}}},
+          {PageNeed::slowPhone, "Firefox reports no layout shifts, and BiDi slows no CPU"},
+          {PageNeed::installing,
+           "Firefox installs no web apps, and BiDi cuts no service worker's network"}}},
         {"WebKit",
          "webdriver_engine.js",
          "webdriver",
@@ -129,7 +133,9 @@ const std::vector<EngineRow>& engines()
            "WebDriver computes an element's role and label, and tells no states"},
           {PageNeed::slowPhone, "WebKit reports no layout shifts, and WebDriver slows no CPU"},
           {PageNeed::screenReader,
-           "Orca 43 reads MiniBrowser's window under WebDriver's automation, not its page"}}},
+           "Orca 43 reads MiniBrowser's window under WebDriver's automation, not its page"},
+          {PageNeed::installing,
+           "WebDriver asks no browser what it would install, and cuts no network"}}},
     };
     return rows;
 }

@@ -25,13 +25,16 @@ enum class PageNeed : std::uint8_t {
     // A phone's slow CPU and network, and the layout shifts the page makes as it loads on one.
     slowPhone,
     screenReader,  // the page read by Orca through AT-SPI, keys typed as a keyboard types them
+    // The browser's own check of the page as an app to install, and the network cut for it.
+    installing,
 };
 
 // Every page need, for the tables that go through them all.
-inline constexpr std::array<PageNeed, 9> pageNeeds{
+inline constexpr std::array<PageNeed, 10> pageNeeds{
     PageNeed::touch,          PageNeed::densityChange,    PageNeed::mobile,
     PageNeed::javaScriptHeap, PageNeed::accessibleStates, PageNeed::reducedMotion,
-    PageNeed::contextLoss,    PageNeed::slowPhone,        PageNeed::screenReader};
+    PageNeed::contextLoss,    PageNeed::slowPhone,        PageNeed::screenReader,
+    PageNeed::installing};
 
 // Every need of a launcher's (harness/launcher.h), for the same tables.
 inline constexpr std::array<Need, 6> launcherNeeds{

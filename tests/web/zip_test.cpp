@@ -54,6 +54,11 @@ std::set<std::string> filesIn(const fs::path& folder)
     return files;
 }
 
+// What a host serves: the page, what installs it and opens it without the network.
+const std::set<std::string> pageFiles{"index.html",           "skelvane.js",  "skelvane.wasm",
+                                      "worker.js",            "skelvane.png", "favicon.png",
+                                      "manifest.webmanifest"};
+
 TEST(WebZip, HoldsOneFolderWithThePageItsReadmeAndItsLicences)
 {
     const Unpacked zip;
@@ -64,13 +69,12 @@ TEST(WebZip, HoldsOneFolderWithThePageItsReadmeAndItsLicences)
     }
     ASSERT_EQ(top, std::set<std::string>{PACKAGE_FOLDER}) << "one folder, named after the zip";
     const std::set<std::string> files = filesIn(zip.folder());
-    for (const char* named :
-         {"index.html", "skelvane.js", "skelvane.wasm", "README.txt", "LICENSE.txt"}) {
+    for (const char* named : {"README.txt", "LICENSE.txt"}) {
         EXPECT_EQ(files.count(named), 1u) << named;
     }
+    for (const std::string& named : pageFiles) EXPECT_EQ(files.count(named), 1u) << named;
     for (const std::string& file : files) {
-        const bool page = file == "index.html" || file == "skelvane.js" ||
-                          file == "skelvane.wasm" || file == "README.txt";
+        const bool page = pageFiles.count(file) == 1 || file == "README.txt";
         EXPECT_TRUE(page || std::regex_match(file, std::regex("LICENSE(-[A-Za-z0-9+_.-]+)?\\.txt")))
             << file << " is none of the page's files";
         // build/web is what a host serving the build's folder serves: the same files.
@@ -96,9 +100,11 @@ TEST(WebZip, TextsHaveUnixLineEndsAndTheReadmeSaysHowToHostIt)
     const std::string title = "Skelvane " PROJECT_VERSION " for the web";
     for (const std::string& said :
          {title, std::string("application/wasm"), std::string("static web host"),
-          std::string("127.0.0.1"), std::string("index.html"), std::string("skelvane.js"),
-          std::string("skelvane.wasm")}) {
+          std::string("127.0.0.1")}) {
         EXPECT_NE(readme.find(said), std::string::npos) << "the README should say " << said;
+    }
+    for (const std::string& file : pageFiles) {
+        EXPECT_NE(readme.find(file), std::string::npos) << "the README should name " << file;
     }
     expectReadmeNamesEveryLicence(zip.folder(), 4);
 }

@@ -46,6 +46,8 @@ async function run(request) {
   case 'console': return engine.consoleMessages();
   case 'javaScriptHeap': return engine.javaScriptHeap();
   case 'accessible': return engine.accessible(request);
+  case 'installability': return engine.installability();
+  case 'offline': return engine.setOffline(request.offline);
   case 'isRunning': return engine.isRunning();
   case 'closePage': return engine.closePage();
   case 'quit': return engine.quit();

@@ -233,6 +233,26 @@ exports.create = (row) => {
                                       keyShortcuts: node.keyshortcuts || ''}};
   };
 
+  // What Chromium itself finds of the page as an app to install: its installability errors, and
+  // what it made of the page's manifest (its address, its text, its errors).
+  const installability = async () => {
+    if (!row.can.installing) throw new Error(`${row.engine} tells nothing of an install`);
+    const session = await page.createCDPSession();
+    const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+    const manifest = await session.send('Page.getAppManifest');
+    await session.detach();
+    return {errors: installabilityErrors.map((error) => error.errorId),
+            manifestErrors: manifest.errors.map((error) => error.message),
+            manifestAddress: manifest.url, manifest: manifest.data || ''};
+  };
+
+  // The network cut for the page and its service worker, or given back.
+  const setOffline = async (offline) => {
+    if (!row.can.installing) throw new Error(`${row.engine} cannot cut the network`);
+    await page.setOfflineMode(offline);
+    return true;
+  };
+
   const isRunning = async () => {
     if (browser === null || !browser.connected || page === null || page.isClosed() || crashed) {
       return false;
@@ -272,6 +292,8 @@ exports.create = (row) => {
     consoleMessages: async () => messages,
     javaScriptHeap,
     accessible,
+    installability,
+    setOffline,
     isRunning,
     closePage,
     quit,
