@@ -40,6 +40,9 @@ headless_packages=(xvfb xauth x11-utils imagemagick)
 # dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with debhelper;
 # dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
 package_packages=(dpkg-dev build-essential debhelper file lintian appstream)
+# A Wayland session of the tests' own: sway, headless, with Xwayland, its screenshots by grim,
+# keys typed through Xwayland by xdotool, and its tree read with nlohmann-json.
+wayland_packages=(sway xwayland grim xdotool nlohmann-json3-dev)
 # Debian's npm, unless a node from elsewhere brought its own npm: that nodejs conflicts with it.
 npm_packages=()
 command -v npm >/dev/null || npm_packages=(npm)

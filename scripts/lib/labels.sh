@@ -12,6 +12,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/web.sh"
 # ImageMagick, which reads the artwork the windows' icons are held to.
 test_build_packages=(cmake make "${gl_packages[@]}" libgtest-dev libx11-dev libxtst-dev
     libxdamage-dev xvfb xauth imagemagick)
+# What the package's tests need installed: its build, and what checks its manual page and entry.
+packaging_test_packages=("${package_packages[@]}" groff-base desktop-file-utils)
 
 # The labels of tests/README.md, one a row: the rooms of tests/ (folders, comma-separated) whose
 # tests carry it; what they need installed beyond test_build_packages and a compiler (@NAME is the
@@ -25,7 +27,8 @@ test_label_table=(
     "program   program                                -                                               -"
     "memcheck  program                                valgrind                                        -"
     "trace     trace                                  apitrace                                        -"
-    "packaging program,packaging                      @package_packages,groff-base,desktop-file-utils -"
+    "packaging program,packaging                      @packaging_test_packages                        -"
+    "wayland   packaging,wayland                      @packaging_test_packages,@wayland_packages      -"
     "documents documents                              groff-base                                      -"
     "scripts   scripts                                -                                               -"
     "windows   program,windows                        @windows_test_packages                          windows"

@@ -42,6 +42,7 @@ enum class Part : std::uint8_t {
     memcheck,
     trace,
     packaging,  // the .deb built, checked and its manual page rendered
+    wayland,    // a Wayland session: the compositor, Xwayland, its screenshots and keys
     documents,
     windowsZip,  // mingw-w64, freeglut's source unpacked, the zip made and looked into, the
                  // exe's icon made and decoded
@@ -53,8 +54,8 @@ enum class Part : std::uint8_t {
 
 const std::vector<Part> everyPart = {
     Part::linters,  Part::testBuild, Part::gcc,       Part::clang,     Part::quickSuites,
-    Part::memcheck, Part::trace,     Part::packaging, Part::documents, Part::windowsZip,
-    Part::wine,     Part::webPage,   Part::browsers,
+    Part::memcheck, Part::trace,     Part::packaging, Part::wayland,   Part::documents,
+    Part::windowsZip, Part::wine,    Part::webPage,   Part::browsers,
 };
 
 // Debian's npm, unless a Node from elsewhere brought an npm of its own onto PATH.
@@ -95,6 +96,8 @@ std::vector<std::string> packagesOf(Part part)
     case Part::packaging:
         return {"dpkg-dev", "build-essential", "debhelper",         "file",
                 "lintian",  "groff-base",      "desktop-file-utils", "appstream"};
+    case Part::wayland:
+        return {"sway", "xwayland", "grim", "xdotool", "nlohmann-json3-dev"};
     case Part::documents:
         return {"groff-base"};
     case Part::windowsZip:
@@ -225,6 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{{"--only", "memcheck"}, {Part::testBuild, Part::gcc, Part::memcheck}, onlyLabel},
         SwitchCase{
             {"--only", "packaging"}, {Part::testBuild, Part::gcc, Part::packaging}, onlyLabel},
+        SwitchCase{{"--only", "wayland"},
+                   {Part::testBuild, Part::gcc, Part::packaging, Part::wayland},
+                   onlyLabel},
         SwitchCase{{"--only", "scripts"}, {Part::testBuild, Part::gcc}, onlyLabel},
         SwitchCase{{"--only", "windows"},
                    {Part::testBuild, Part::gcc, Part::windowsZip, Part::wine},
