@@ -7,8 +7,7 @@
 set -euo pipefail
 user=$1 group=$2 config=$3 runtime=$4 home=$5
 shift 5
-# Nothing mounted here reaches the machine's own mounts.
-mount --make-rprivate /
+# unshare made every mount here private: nothing mounted below reaches the machine's own.
 # Each kept folder, opened before the new /tmp hides it, goes back in its place.
 descriptors=()
 for kept in "$@"; do
