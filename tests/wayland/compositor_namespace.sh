@@ -7,7 +7,13 @@
 set -euo pipefail
 user=$1 group=$2 config=$3 runtime=$4 home=$5
 shift 5
-# unshare made every mount here private: nothing mounted below reaches the machine's own.
+# Nothing mounted below may reach the machine's own mounts: every mount made private, or, in a
+# root whose / is no mount point of its own (a chroot), none shared to begin with.
+if ! mount --make-rprivate / 2>/dev/null && grep -q ' shared:' /proc/self/mountinfo; then
+    echo "compositor_namespace.sh: / is no mount point here and mounts are shared, so the" \
+        "session's /tmp could reach the machine's" >&2
+    exit 1
+fi
 # Each kept folder, opened before the new /tmp hides it, goes back in its place.
 descriptors=()
 for kept in "$@"; do

@@ -93,7 +93,9 @@ bool SwaySession::startCompositor(const std::vector<std::string>& folders)
     std::ofstream(config) << configFor(std::string(facts::windowTitle));
     chmod(config.c_str(), 0644);
 
-    std::vector<std::string> command{"unshare", "--mount", "--net", "--", COMPOSITOR_NAMESPACE,
+    // The namespace's mounts are the script's to make private, where it can say why it cannot.
+    std::vector<std::string> command{"unshare", "--mount", "--net", "--propagation", "unchanged",
+                                     "--", COMPOSITOR_NAMESPACE,
                                      sessionUser, sessionGroup, config, runtime_, home,
                                      folder_.path()};
     command.insert(command.end(), folders.begin(), folders.end());
