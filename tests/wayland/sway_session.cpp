@@ -142,9 +142,15 @@ Command SwaySession::inSession(const std::vector<std::string>& command) const
 
 std::unique_ptr<ChildProcess> SwaySession::start(const std::string& program)
 {
+    // Run from the session's folder, where its user reaches it wherever the build lies (under
+    // /root, say).
+    const std::string copy = folder_.file(fs::path(program).filename().string());
+    std::error_code failed;
+    fs::copy_file(program, copy, fs::copy_options::overwrite_existing, failed);
+    chmod(copy.c_str(), 0755);
     const int out = open(folder_.file("stdout").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     const int err = open(folder_.file("stderr").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    auto child = std::make_unique<ChildProcess>(inSession({program}), out, err);
+    auto child = std::make_unique<ChildProcess>(inSession({copy}), out, err);
     if (out >= 0) ::close(out);
     if (err >= 0) ::close(err);
     return child;

@@ -40,7 +40,8 @@ public:
     // Whether the machine cannot have such a session at all (not root), rather than a fault.
     [[nodiscard]] bool impossibleHere() const { return impossible_; }
 
-    // Starts the program in the session, its standard output and error in files of the session's.
+    // Starts a copy of the program in the session, its standard output and error in files of the
+    // session's.
     std::unique_ptr<ChildProcess> start(const std::string& program);
     // The node of the compositor's tree (swaymsg -t get_tree) that holds this process's window,
     // once the compositor shows it; null if it does not within the timeout.
