@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -159,6 +160,14 @@ std::unique_ptr<ChildProcess> SwaySession::start(const std::string& program)
 std::string SwaySession::standardOutput() const
 {
     return readFile(folder_.file("stdout"));
+}
+
+std::string SwaySession::whatTheySaid() const
+{
+    const std::string log = readFile(folder_.file("sway.log"));
+    constexpr std::size_t shown = 3000;
+    return "the program's standard error:\n" + readFile(folder_.file("stderr")) +
+           "\nthe end of sway's log:\n" + log.substr(log.size() - std::min(log.size(), shown));
 }
 
 Json SwaySession::windowOf(pid_t process, double timeoutSeconds)

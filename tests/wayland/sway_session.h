@@ -54,6 +54,8 @@ public:
     // Asks the compositor to close the windows of a process, as its kill command does.
     bool close(pid_t process);
     [[nodiscard]] std::string standardOutput() const;
+    // The program's standard error and the end of sway's log, for a failure's message.
+    [[nodiscard]] std::string whatTheySaid() const;
 
 private:
     bool startCompositor(const std::vector<std::string>& folders);

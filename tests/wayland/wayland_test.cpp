@@ -64,7 +64,8 @@ protected:
         program_ = session_->start(program);
         ASSERT_TRUE(program_->started());
         window_ = session_->windowOf(program_->pid(), windowSeconds);
-        ASSERT_TRUE(window_.is_object()) << "the compositor shows no window of the program";
+        ASSERT_TRUE(window_.is_object())
+            << "the compositor shows no window of the program; " << session_->whatTheySaid();
     }
 
     SwaySession& session() { return *session_; }
