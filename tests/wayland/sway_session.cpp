@@ -130,9 +130,10 @@ std::vector<std::string> SwaySession::clientEnvironment() const
 
 Command SwaySession::inSession(const std::vector<std::string>& command) const
 {
-    // Each step execs the next: the last command has the child's own process id.
+    // Each step execs the next: the last command has the child's own process id. Into sway's root
+    // as well as its namespaces: in a chroot, the mount namespace's own root is the machine's.
     std::vector<std::string> argv{"nsenter", "--target", std::to_string(sway_->pid()), "--mount",
-                                  "--net", "--", "setpriv", std::string("--reuid=") + sessionUser,
+                                  "--net", "--root", "--", "setpriv", std::string("--reuid=") + sessionUser,
                                   std::string("--regid=") + sessionGroup, "--init-groups",
                                   "--pdeathsig", "KILL", "--", "env", "-i", "PATH=/usr/bin:/bin",
                                   "HOME=" + folder_.file("home"),
