@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "facts/program_facts.h"
 #include "gl/program_state.h"
@@ -23,17 +26,41 @@ TEST(HandlersStart, StartsWithEverySwitchSetAndAngleZero)
     EXPECT_EQ(switchesOf(stateAtStart), facts::Switches{});
 }
 
+TEST(ProgramSwitches, AreTheFactsSwitchesKeyForKeyEachOnAtStartAsTheFactsSay)
+{
+    EXPECT_EQ(switchKeys.size(), facts::switchKeys.size()) << "switches the facts do not know";
+    std::vector<bool AnimationState::*> fields;
+    for (const SwitchKey& row : switchKeys) {
+        SCOPED_TRACE(std::string(1, static_cast<char>(row.lower)));
+        const auto fact = std::find_if(
+            facts::switchKeys.begin(), facts::switchKeys.end(),
+            [&](const facts::SwitchKey& k) { return static_cast<unsigned char>(k.lower) == row.lower; });
+        ASSERT_NE(fact, facts::switchKeys.end()) << "the program switches on a key the facts do not";
+        EXPECT_EQ(row.upper, static_cast<unsigned char>(fact->upper));
+        EXPECT_EQ(row.onAtStart, facts::Switches{}[fact->flips]);
+        EXPECT_EQ(std::count(fields.begin(), fields.end(), row.flag), 0) << "a field two keys flip";
+        fields.push_back(row.flag);
+    }
+}
+
 TEST_F(HandlersTest, OnlyTheSwitchKeysActAndEachFlipsItsOwnSwitch)
 {
     for (int value = 0; value < 256; ++value) {
         const auto key = static_cast<unsigned char>(value);
-        animationState = stateWith(facts::Switches{}, 42.0f);
+        const AnimationState before = stateWith(facts::Switches{}, 42.0f);
+        animationState = before;
         handleKey(key, 17, 23);
 
         const facts::Switches expected = facts::afterKey(facts::Switches{}, key);
         const facts::Switches actual = switchesOf(animationState);
         for (const facts::SwitchKey& k : facts::switchKeys) {
             EXPECT_EQ(actual[k.flips], expected[k.flips]) << "key " << value << ", " << k.name;
+        }
+        // A key the facts give no switch changes nothing of the program's, whatever its table.
+        if (expected == facts::Switches{}) {
+            for (const SwitchKey& row : switchKeys) {
+                EXPECT_EQ(animationState.*row.flag, before.*row.flag) << "key " << value;
+            }
         }
         EXPECT_EQ(animationState.angle, 42.0f) << "key " << value;
     }
