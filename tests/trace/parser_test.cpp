@@ -2,12 +2,17 @@
 // a fault in reading the trace shows here, in a second, and not as a fault of the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "facts/program_facts.h"
 #include "trace/dump_parser.h"
+#include "trace/marker_protocol.h"
 #include "trace/model.h"
 #include "trace/walk.h"
 
@@ -99,103 +104,160 @@ TEST(DumpParser, ReadsTheShimsMarkersWithExactNumbersAndBothLevelsOfEscapes)
     EXPECT_FALSE(markerIn(parsed("9 glStringMarkerGREMEDY(len = 5, string = \"other\")")));
 }
 
-// The start of a real trace: start-up in main, the texts in four writes, the toolkit's own calls
-// inside its brackets, and the first reshape. Long lines are split into literals on purpose.
-// NOLINTBEGIN(bugprone-suspicious-missing-comma)
-const std::vector<std::string> startOfATrace = {
-    "// process.name = \"/usr/games/skelvane\"",
-    "0 glStringMarkerGREMEDY(len = 78, string = \"skelvane call glutInit 2 "
-    "\\\"/usr/games/skelvane\\\" \\\"an-argument\\\"\")",
-    "3 glStringMarkerGREMEDY(len = 24, string = \"skelvane return glutInit\")",
-    "4 glStringMarkerGREMEDY(len = 36, string = \"skelvane call glutInitDisplayMode 18\")",
-    "5 glStringMarkerGREMEDY(len = 35, string = \"skelvane return glutInitDisplayMode\")",
-    "6 glStringMarkerGREMEDY(len = 40, string = \"skelvane call glutInitWindowSize 400 400\")",
-    "7 glStringMarkerGREMEDY(len = 34, string = \"skelvane return glutInitWindowSize\")",
-    "8 glStringMarkerGREMEDY(len = 79, string = \"skelvane call stdout "
-    "\\\"\\\\x0a\\\\x0aInstructions for QMV612 A3 Ostrel Animation:\\\\x0a\\\"\")",
-    "9 glStringMarkerGREMEDY(len = 22, string = \"skelvane return stdout\")",
-    "10 glStringMarkerGREMEDY(len = 86, string = \"skelvane call stdout "
-    "\\\"\\\\x0a\\\\x0aUse 'a' or 'A' to toggle the color buffer redrawing\\\\x0a\\\"\")",
-    "11 glStringMarkerGREMEDY(len = 22, string = \"skelvane return stdout\")",
-    "12 glStringMarkerGREMEDY(len = 79, string = \"skelvane call stdout "
-    "\\\"\\\\x0a\\\\x0aUse 'd' or 'D' to togle the depth buffer\\\\x0a\\\\x0a\\\"\")",
-    "13 glStringMarkerGREMEDY(len = 22, string = \"skelvane return stdout\")",
-    "14 glStringMarkerGREMEDY(len = 60, string = \"skelvane call stdout "
-    "\\\"'c' or 'C' toggles chaos mode\\\\x0a\\\\x0a\\\"\")",
-    "15 glStringMarkerGREMEDY(len = 22, string = \"skelvane return stdout\")",
-    "16 glStringMarkerGREMEDY(len = 50, string = \"skelvane call glutCreateWindow \\\"QMV612 - "
-    "Skelvane\\\"\")",
-    "20 glXCreateNewContext(dpy = 0x5589bf70e860, config = 0x5589bf8042f0, renderType = "
-    "GLX_RGBA_TYPE, shareList = NULL, direct = True) = 0x5589bf72b290",
-    "23 glViewport(x = 0, y = 0, width = 400, height = 400) // fake",
-    "33 glStringMarkerGREMEDY(len = 32, string = \"skelvane return glutCreateWindow\")",
-    "34 glClearColor(red = 0, green = 0, blue = 0, alpha = 0)",
-    "35 glEnable(cap = GL_DEPTH_TEST)",
-    "36 glEnable(cap = GL_LIGHTING)",
-    "37 glEnable(cap = GL_LIGHT0)",
-    "38 glEnable(cap = GL_LIGHT1)",
-    "39 glEnable(cap = GL_CULL_FACE)",
-    "40 glEnable(cap = GL_COLOR_MATERIAL)",
-    "41 glStringMarkerGREMEDY(len = 33, string = \"skelvane call glutDisplayFunc set\")",
-    "42 glStringMarkerGREMEDY(len = 31, string = \"skelvane return glutDisplayFunc\")",
-    "43 glStringMarkerGREMEDY(len = 33, string = \"skelvane call glutReshapeFunc set\")",
-    "44 glStringMarkerGREMEDY(len = 31, string = \"skelvane return glutReshapeFunc\")",
-    "45 glStringMarkerGREMEDY(len = 34, string = \"skelvane call glutKeyboardFunc set\")",
-    "46 glStringMarkerGREMEDY(len = 32, string = \"skelvane return glutKeyboardFunc\")",
-    "47 glStringMarkerGREMEDY(len = 30, string = \"skelvane call glutIdleFunc set\")",
-    "48 glStringMarkerGREMEDY(len = 28, string = \"skelvane return glutIdleFunc\")",
-    "49 glStringMarkerGREMEDY(len = 26, string = \"skelvane call glutMainLoop\")",
-    "51 glXMakeContextCurrent(dpy = 0x5589bf70e860, draw = 2097154, read = 2097154, ctx = "
-    "0x5589bf72b290) = True",
-    "52 glStringMarkerGREMEDY(len = 32, string = \"skelvane handler reshape 400 400\")",
-    "53 glViewport(x = 0, y = 0, width = 400, height = 400)",
-    "54 glMatrixMode(mode = GL_PROJECTION)",
-    "55 glLoadIdentity()",
-    "56 glStringMarkerGREMEDY(len = 38, string = \"skelvane call gluPerspective 60 1 1 60\")",
-    "57 glMultMatrixd(m = {1.732050807568878, 0, 0, 0, 0, 1.732050807568878, 0, 0, 0, 0, "
-    "-1.033898305084746, -1, 0, 0, -2.033898305084746, 0})",
-    "58 glStringMarkerGREMEDY(len = 30, string = \"skelvane return gluPerspective\")",
-    "59 glMatrixMode(mode = GL_MODELVIEW)",
-    "60 glLoadIdentity()",
-    "61 glStringMarkerGREMEDY(len = 42, string = \"skelvane call gluLookAt 0 0 25 0 0 0 0 1 0\")",
-    "62 glMultMatrixf(m = {1, 0, -0, 0, -0, 1, -0, 0, 0, 0, 1, 0, 0, 0, 0, 1})",
-    "63 glTranslated(x = -0, y = -0, z = -25)",
-    "64 glStringMarkerGREMEDY(len = 25, string = \"skelvane return gluLookAt\")",
-    "65 glStringMarkerGREMEDY(len = 31, string = \"skelvane handler-return reshape\")",
-};
-// NOLINTEND(bugprone-suspicious-missing-comma)
+// A string as the shim quotes it in a marker: \" \\ and \xHH escapes.
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            std::array<char, 8> escaped{};
+            std::snprintf(escaped.data(), escaped.size(), "\\x%02x", byte);
+            out += escaped.data();
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// A number as the shim writes it, so that it reads back the same.
+std::string written(double value)
+{
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%.17g", value);
+    return text.data();
+}
+
+// One of the shim's markers as `apitrace dump` prints it: the call that carries it, numbered, its
+// string quoted once more.
+std::string markerLine(int number, const std::string& marker)
+{
+    std::string dumped;
+    for (const char c : marker) {
+        if (c == '"' || c == '\\') dumped += '\\';
+        dumped += c;
+    }
+    return std::to_string(number) + " glStringMarkerGREMEDY(len = " +
+           std::to_string(marker.size()) + ", string = \"" + dumped + "\")";
+}
+
+// The start of a traced run, as the facts make it: start-up in main, the texts in their four
+// writes, the toolkit's own calls inside its brackets (as a real run's dump shows them), and the
+// first reshape.
+std::vector<std::string> startOfATrace()
+{
+    int number = 0;
+    std::vector<std::string> lines{"// process.name = \"/usr/games/skelvane\""};
+    const auto call = [&](const std::string& name, const std::string& arguments = "") {
+        lines.push_back(markerLine(number++, "skelvane call " + name + arguments));
+    };
+    const auto back = [&](const std::string& name) {
+        lines.push_back(markerLine(number++, "skelvane return " + name));
+    };
+    const auto bracketed = [&](const std::string& name, const std::string& arguments = "") {
+        call(name, arguments);
+        back(name);
+    };
+    const auto gl = [&](const std::string& text) {
+        lines.push_back(std::to_string(number++) + " " + text);
+    };
+    const std::string width = std::to_string(facts::windowWidth);
+    const std::string height = std::to_string(facts::windowHeight);
+    bracketed("glutInit", " 2 " + quoted("/usr/games/skelvane") + " " + quoted("an-argument"));
+    bracketed("glutInitDisplayMode", " " + std::to_string(facts::glutModeOf(facts::displayMode)));
+    bracketed("glutInitWindowSize", " " + width + " " + height);
+    for (const std::string_view text : facts::instructionTexts) {
+        bracketed(std::string(marker::standardOutput), " " + quoted(text));
+    }
+    call("glutCreateWindow", " " + quoted(facts::windowTitle));
+    gl("glXCreateNewContext(dpy = 0x5589bf70e860, config = 0x5589bf8042f0, renderType = "
+       "GLX_RGBA_TYPE, shareList = NULL, direct = True) = 0x5589bf72b290");
+    gl("glViewport(x = 0, y = 0, width = " + width + ", height = " + height + ") // the toolkit's");
+    back("glutCreateWindow");
+    gl("glClearColor(red = " + written(facts::clearColour.red) + ", green = " +
+       written(facts::clearColour.green) + ", blue = " + written(facts::clearColour.blue) +
+       ", alpha = " + written(facts::clearAlpha) + ")");
+    for (const facts::Capability& capability : facts::enabledCapabilities) {
+        gl("glEnable(cap = " + std::string(capability.name) + ")");
+    }
+    for (const char* registration :
+         {"glutDisplayFunc", "glutReshapeFunc", "glutKeyboardFunc", "glutIdleFunc"}) {
+        bracketed(registration, " set");
+    }
+    call("glutMainLoop");
+    gl("glXMakeContextCurrent(dpy = 0x5589bf70e860, draw = 2097154, read = 2097154, ctx = "
+       "0x5589bf72b290) = True");
+    lines.push_back(markerLine(number++, "skelvane handler reshape " + width + " " + height));
+    gl("glViewport(x = 0, y = 0, width = " + width + ", height = " + height + ")");
+    gl("glMatrixMode(mode = GL_PROJECTION)");
+    gl("glLoadIdentity()");
+    call("gluPerspective", " " + written(facts::fieldOfViewDegrees) + " " +
+                               written(double(facts::windowWidth) / facts::windowHeight) + " " +
+                               written(facts::nearPlane) + " " + written(facts::farPlane));
+    gl("glMultMatrixd(m = {1.732050807568878, 0, 0, 0, 0, 1.732050807568878, 0, 0, 0, 0, "
+       "-1.033898305084746, -1, 0, 0, -2.033898305084746, 0})");
+    back("gluPerspective");
+    gl("glMatrixMode(mode = GL_MODELVIEW)");
+    gl("glLoadIdentity()");
+    call("gluLookAt", " 0 0 " + written(facts::eyeDistance) + " 0 0 0 0 1 0");
+    gl("glMultMatrixf(m = {1, 0, -0, 0, -0, 1, -0, 0, 0, 0, 1, 0, 0, 0, 0, 1})");
+    gl("glTranslated(x = -0, y = -0, z = -" + written(facts::eyeDistance) + ")");
+    back("gluLookAt");
+    lines.push_back(markerLine(number++, "skelvane handler-return reshape"));
+    return lines;
+}
 
 TEST(TraceWalk, SortsARealStartIntoStartUpAndAHandlerRunTheModelExpects)
 {
     Model model;
     TraceWalk walk(model);
-    for (const std::string& line : startOfATrace) walk.line(line);
+    for (const std::string& line : startOfATrace()) walk.line(line);
     EXPECT_EQ(walk.finish(), "");
     EXPECT_EQ(
         firstDifference(walk.startUp(), expectedStartUp("/usr/games/skelvane", "an-argument")), "");
-    EXPECT_EQ(model.sizes, (std::vector<std::pair<int, int>>{{400, 400}}));
+    EXPECT_EQ(model.sizes,
+              (std::vector<std::pair<int, int>>{{facts::windowWidth, facts::windowHeight}}));
 }
 
 TEST(TraceWalk, NamesTheFirstCallThatDiffersFromTheModel)
 {
-    std::vector<std::string> lines = startOfATrace;
-    for (std::string& line : lines) {
-        if (line.rfind("53 glViewport", 0) == 0)
-            line = "53 glViewport(x = 0, y = 0, width = 401, height = 400)";
-    }
+    // The reshape's viewport a pixel too wide.
+    std::vector<std::string> lines = startOfATrace();
+    const std::string viewport = " glViewport(x = 0, y = 0, width = " +
+                                 std::to_string(facts::windowWidth) + ", height = " +
+                                 std::to_string(facts::windowHeight) + ")";
+    const auto reshaped = std::find_if(lines.rbegin(), lines.rend(), [&](const std::string& l) {
+        return l.size() > viewport.size() &&
+               l.compare(l.size() - viewport.size(), viewport.size(), viewport) == 0;
+    });
+    ASSERT_NE(reshaped, lines.rend());
+    const std::string wider = std::to_string(facts::windowWidth + 1);
+    reshaped->replace(reshaped->find("width = ") + 8, std::to_string(facts::windowWidth).size(),
+                      wider);
     Model model;
     TraceWalk walk(model);
     for (const std::string& line : lines) walk.line(line);
     const std::string error = walk.finish();
     EXPECT_NE(error.find("reshape"), std::string::npos) << error;
-    EXPECT_NE(error.find("call 0 is glViewport(0, 0, 401, 400)"), std::string::npos) << error;
+    EXPECT_NE(error.find("call 0 is glViewport(0, 0, " + wider + ", " +
+                         std::to_string(facts::windowHeight) + ")"),
+              std::string::npos)
+        << error;
 }
 
 TEST(TraceWalk, SaysWhereATraceEndsThatStopsInsideAToolkitCall)
 {
     Model model;
     TraceWalk walk(model);
-    for (std::size_t i = 0; i < 16; ++i) walk.line(startOfATrace[i]);
+    // Up to the window's creation, and no further.
+    for (const std::string& line : startOfATrace()) {
+        walk.line(line);
+        if (line.find("skelvane call glutCreateWindow") != std::string::npos) break;
+    }
     const std::string error = walk.finish();
     EXPECT_NE(error.find("the trace ends inside glutCreateWindow"), std::string::npos) << error;
 }
