@@ -56,8 +56,8 @@ const std::vector<Document> documents = {
      "How it was built", titledInProse, sizeInProse},
     {"WebReadme", fs::path(SOURCE_DIR) / "data/web/README.txt", Form::plainText, "Keys (",
      "Putting it on a web host", titledInProse, sizeInProse},
-    {"Readme", fs::path(SOURCE_DIR) / "README.md", Form::markdown, "## Keys",
-     "All three are on at start", titledInProse, sizeInProse},
+    {"Readme", fs::path(SOURCE_DIR) / "README.md", Form::markdown, "## Keys", "## Run",
+     titledInProse, sizeInProse},
     // The page names no keys: its texts are the program's own.
     {"WebPage", fs::path(SOURCE_DIR) / "web/index.html", Form::html, "", "",
      R"re(<title>([^<]*)</title>)re", R"re(id="canvas" width="(\d+)" height="(\d+)")re"},
