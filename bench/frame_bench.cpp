@@ -7,6 +7,7 @@
 
 #include <X11/Xlib.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -33,7 +34,7 @@ struct Size {
     int width, height;
 };
 
-constexpr Size sizes[] = {{400, 400}, {1280, 1024}};
+constexpr std::array<Size, 2> sizes{{{400, 400}, {1280, 1024}}};
 
 void resizeTo(Size size)
 {
@@ -46,7 +47,7 @@ void resizeTo(Size size)
 
 void bareFrame(benchmark::State& state)
 {
-    resizeTo(sizes[state.range(0)]);
+    resizeTo(sizes.at(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glutSwapBuffers();
@@ -56,7 +57,7 @@ void bareFrame(benchmark::State& state)
 
 void sceneFrame(benchmark::State& state)
 {
-    resizeTo(sizes[state.range(0)]);
+    resizeTo(sizes.at(static_cast<std::size_t>(state.range(0))));
     animationState.angle = 0.0f;
     for (auto _ : state) {
         displayFrame();
@@ -158,7 +159,8 @@ void printTable(const std::vector<double>& seconds, const ProgramRun& program)
         std::printf(
             "\nskelvane ran frames 1,000 to 20,000 in %.1f s. Resident memory: %.1f MiB after "
             "1,000 frames, %.1f MiB after 20,000.\n",
-            program.seconds, program.residentAt1000 / 1024.0, program.residentAt20000 / 1024.0);
+            program.seconds, static_cast<double>(program.residentAt1000) / 1024.0,
+            static_cast<double>(program.residentAt20000) / 1024.0);
         std::printf("Its first frame was shown %.0f ms after it was started.\n",
                     program.firstFrameMilliseconds);
     } else {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -36,18 +37,21 @@ void note()
     if (log < 0) return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    char line[96];
-    const int length = std::snprintf(line, sizeof line, "%ld %.6f %ld\n", swaps,
-                                     now.tv_sec + now.tv_nsec * 1e-9, residentKilobytes());
-    if (length > 0) static_cast<void>(write(log, line, static_cast<std::size_t>(length)));
+    std::array<char, 96> line{};
+    const double seconds =
+        static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    const int length = std::snprintf(line.data(), line.size(), "%ld %.6f %ld\n", swaps, seconds,
+                                     residentKilobytes());
+    if (length > 0) static_cast<void>(write(log, line.data(), static_cast<std::size_t>(length)));
 }
 
 }  // namespace
 
-extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
+// Its parameters named as GL/glx.h names them.
+extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
 {
     static const auto next = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
-    next(display, drawable);
+    next(dpy, drawable);
     ++swaps;
     // The first swap too: when the first frame was shown.
     if (swaps == 1 || swaps % 250 == 0) note();

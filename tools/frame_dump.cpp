@@ -48,7 +48,8 @@ void writeBackBuffer(const std::string& path)
 
 }  // namespace
 
-extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
+// Its parameters named as GL/glx.h names them.
+extern "C" void glXSwapBuffers(Display* dpy, GLXDrawable drawable)
 {
     static const auto next = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
     static const char* directory = std::getenv("SKELVANE_FRAME_DIR");
@@ -62,5 +63,5 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
         std::snprintf(name, sizeof name, "/frame-%05ld.ppm", ++written);
         writeBackBuffer(directory + std::string(name));
     }
-    next(display, drawable);
+    next(dpy, drawable);
 }

@@ -28,7 +28,7 @@ test_stage_table=(
 )
 
 # The quick stage's compiler, and clang-tidy.
-clang_packages=(clang clang-tidy)
+clang_packages=(clang clang-tidy libbenchmark-dev)
 
 # The conditions of a run, from scripts/test's options: plan_run [OPTION]...; each of lint,
 # release, only, windows, web, clang and sanitize is yes or no, only_label is --only's label, and

@@ -3,6 +3,7 @@
 // names what was renamed or removed fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <ostream>
@@ -153,10 +154,8 @@ bool treeHas(const std::string& name, const fs::path& document)
         t.baseNames.count(name) == 1) {
         return true;
     }
-    for (const std::string& file : t.files) {
-        if (endsWith(file, "/" + name)) return true;
-    }
-    return false;
+    return std::any_of(t.files.begin(), t.files.end(),
+                       [&](const std::string& file) { return endsWith(file, "/" + name); });
 }
 
 // The documents a developer reads: the README, docs/ and the tests' own.

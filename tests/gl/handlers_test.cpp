@@ -32,7 +32,7 @@ TEST(ProgramSwitches, AreTheFactsSwitchesKeyForKeyEachOnAtStartAsTheFactsSay)
     std::vector<bool AnimationState::*> fields;
     for (const SwitchKey& row : switchKeys) {
         SCOPED_TRACE(std::string(1, static_cast<char>(row.lower)));
-        const auto fact = std::find_if(
+        const auto* const fact = std::find_if(
             facts::switchKeys.begin(), facts::switchKeys.end(),
             [&](const facts::SwitchKey& k) { return static_cast<unsigned char>(k.lower) == row.lower; });
         ASSERT_NE(fact, facts::switchKeys.end()) << "the program switches on a key the facts do not";

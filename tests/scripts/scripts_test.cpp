@@ -86,7 +86,7 @@ std::vector<std::string> packagesOf(Part part)
     case Part::gcc:
         return {"g++"};
     case Part::clang:
-        return {"clang", "clang-tidy"};
+        return {"clang", "clang-tidy", "libbenchmark-dev"};
     case Part::quickSuites:
         return {"groff-base", "nlohmann-json3-dev"};
     case Part::memcheck:

@@ -196,7 +196,7 @@ std::vector<std::string> startOfATrace()
     gl("glMatrixMode(mode = GL_PROJECTION)");
     gl("glLoadIdentity()");
     call("gluPerspective", " " + written(facts::fieldOfViewDegrees) + " " +
-                               written(double(facts::windowWidth) / facts::windowHeight) + " " +
+                               written(static_cast<double>(facts::windowWidth) / facts::windowHeight) + " " +
                                written(facts::nearPlane) + " " + written(facts::farPlane));
     gl("glMultMatrixd(m = {1.732050807568878, 0, 0, 0, 0, 1.732050807568878, 0, 0, 0, 0, "
        "-1.033898305084746, -1, 0, 0, -2.033898305084746, 0})");

@@ -10,6 +10,7 @@
 #include "fg_kept_arrays.h"
 
 #include <GL/glext.h>
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -70,9 +71,9 @@ static const KeptSolid *keep(GLsizei vertexCount)
     memcpy(solid->arrays, vertices, floats * sizeof(GLfloat));
     memcpy(solid->arrays + floats, normals, floats * sizeof(GLfloat));
     for (i = 0; i < vertexCount; i++) {
-        memcpy(interleaved + 2 * floatsAVertex * i, vertices + floatsAVertex * i,
-               floatsAVertex * sizeof(GLfloat));
-        memcpy(interleaved + 2 * floatsAVertex * i + floatsAVertex, normals + floatsAVertex * i,
+        const ptrdiff_t vertex = (ptrdiff_t)floatsAVertex * i;
+        memcpy(interleaved + 2 * vertex, vertices + vertex, floatsAVertex * sizeof(GLfloat));
+        memcpy(interleaved + 2 * vertex + floatsAVertex, normals + vertex,
                floatsAVertex * sizeof(GLfloat));
     }
     solid->vertexCount = vertexCount;
@@ -118,9 +119,11 @@ static const KeptIndices *keptIndicesFor(GLsizei count, const GLushort *indices)
 
 static void fromBuffer(const KeptSolid *solid)
 {
-    const GLsizei stride = 2 * floatsAVertex * sizeof(GLfloat);
+    const GLsizei stride = (GLsizei)(2 * (size_t)floatsAVertex * sizeof(GLfloat));
     glBindBuffer(GL_ARRAY_BUFFER, solid->buffer);
     glVertexPointer(floatsAVertex, GL_FLOAT, stride, (const GLvoid *)0);
+    /* GL takes an offset into the bound buffer as a pointer. */
+    /* NOLINTNEXTLINE(performance-no-int-to-ptr) */
     glNormalPointer(GL_FLOAT, stride, (const GLvoid *)(floatsAVertex * sizeof(GLfloat)));
 }
 
