@@ -73,7 +73,8 @@ cmake_language(DEFER CALL target_sources skelvane PRIVATE
 # runs it through web/closure/closure-compiler, which mends how emscripten 3.1.6 calls it.
 set(SKELVANE_CLOSURE_COMPILER
   ${PROJECT_SOURCE_DIR}/build/web-deps/closure/node_modules/.bin/google-closure-compiler
-  CACHE FILEPATH "The closure compiler, as npm installs it from web/closure/ (scripts/package-web does)")
+  CACHE FILEPATH
+  "The closure compiler, as npm installs it from web/closure/ (scripts/package-web does)")
 if(NOT EXISTS ${SKELVANE_CLOSURE_COMPILER})
   message(FATAL_ERROR "No ${SKELVANE_CLOSURE_COMPILER}: scripts/package-web installs the closure "
     "compiler with npm ci from web/closure/")
@@ -99,6 +100,7 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/index.html
     ${SKELVANE_CLOSURE_COMPILER} ${PROJECT_SOURCE_DIR}/web/index.html
     ${CMAKE_CURRENT_BINARY_DIR}/index.html
   DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/scripts/lib/web_page.py
+  COMMENT "Writing the page"
   VERBATIM)
 # What installs it and opens it without the network, served beside it: its service worker, as
 # small as the closure compiler makes it, its manifest, and the artwork's icons.
@@ -106,6 +108,7 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/worker.js
   COMMAND ${SKELVANE_CLOSURE_COMPILER} --compilation_level SIMPLE --language_out ECMASCRIPT_2015
     --js ${PROJECT_SOURCE_DIR}/web/worker.js --js_output_file ${CMAKE_CURRENT_BINARY_DIR}/worker.js
   DEPENDS ${PROJECT_SOURCE_DIR}/web/worker.js
+  COMMENT "Compiling the page's service worker"
   VERBATIM)
 set(skelvane_web_icons ${PROJECT_SOURCE_DIR}/data/icons/hicolor)
 add_custom_command(
@@ -119,10 +122,12 @@ add_custom_command(
     ${CMAKE_CURRENT_BINARY_DIR}/favicon.png
   DEPENDS ${PROJECT_SOURCE_DIR}/web/manifest.webmanifest
     ${skelvane_web_icons}/256x256/apps/skelvane.png ${skelvane_web_icons}/32x32/apps/skelvane.png
+  COMMENT "Copying the page's manifest and icons"
   VERBATIM)
 add_custom_target(skelvane_web_page ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/index.html
   ${CMAKE_CURRENT_BINARY_DIR}/worker.js ${CMAKE_CURRENT_BINARY_DIR}/manifest.webmanifest
-  ${CMAKE_CURRENT_BINARY_DIR}/skelvane.png ${CMAKE_CURRENT_BINARY_DIR}/favicon.png)
+  ${CMAKE_CURRENT_BINARY_DIR}/skelvane.png ${CMAKE_CURRENT_BINARY_DIR}/favicon.png
+  COMMENT "The page and what installs it")
 
 # The link goes through scripts/lib/web_link.py (a linker launcher: CMake 3.21 or later): it keeps
 # wasm-ld's map and the JavaScript files emcc read, and writes from them the notice of each part

@@ -4,15 +4,15 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
-set(mingw_triplet x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${mingw_triplet}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${mingw_triplet}-g++-posix)
-set(CMAKE_RC_COMPILER ${mingw_triplet}-windres)
+set(triplet x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
+set(CMAKE_RC_COMPILER ${triplet}-windres)
 
 # Headers and libraries come only from the mingw-w64 sysroot and the prefixes on
 # CMAKE_FIND_ROOT_PATH. A prefix given only as CMAKE_PREFIX_PATH would be re-rooted under the
 # sysroot and missed: put it on CMAKE_FIND_ROOT_PATH.
-list(APPEND CMAKE_FIND_ROOT_PATH /usr/${mingw_triplet})
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${triplet})
 list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
@@ -20,9 +20,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # pkg-config would otherwise answer with the host's Linux libraries (FindGLUT asks it first).
-set(mingw_pkg_config_dirs "")
+set(pkg_config_dirs "")
 foreach(root IN LISTS CMAKE_FIND_ROOT_PATH)
-  list(APPEND mingw_pkg_config_dirs ${root}/lib/pkgconfig ${root}/share/pkgconfig)
+  list(APPEND pkg_config_dirs ${root}/lib/pkgconfig ${root}/share/pkgconfig)
 endforeach()
-string(REPLACE ";" ":" mingw_pkg_config_dirs "${mingw_pkg_config_dirs}")
-set(ENV{PKG_CONFIG_LIBDIR} "${mingw_pkg_config_dirs}")
+string(REPLACE ";" ":" pkg_config_dirs "${pkg_config_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_dirs}")

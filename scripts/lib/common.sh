@@ -138,11 +138,17 @@ python_scripts() {
     (cd "$repo_root" && find scripts .ci tests -type f -name '*.py' | sort)
 }
 
+# Every CMake file of the tree, from its top.
+cmake_files() {
+    (cd "$repo_root" && find CMakeLists.txt cmake src tests bench tools web -type f \
+        \( -name CMakeLists.txt -o -name '*.cmake' \) | sort)
+}
+
 # ESLint and its rules, pinned by scripts/lint/package-lock.json, installed with npm ci into
 # build/lint/, never into the source tree.
 lint_source=$repo_root/scripts/lint
 lint_modules=$repo_root/build/lint
-lint_packages=(nodejs "${npm_packages[@]}")
+lint_packages=(nodejs cmake-format "${npm_packages[@]}")
 
 install_linters() {
     npm_ci_once "$lint_source" "$lint_modules"

@@ -78,7 +78,7 @@ std::vector<std::string> packagesOf(Part part)
     };
     switch (part) {
     case Part::linters:
-        return withNode({"shellcheck", "flake8"});
+        return withNode({"shellcheck", "flake8", "cmake-format"});
     case Part::testBuild:
         return {"cmake",           "make",         "freeglut3-dev", "libglu1-mesa-dev",
                 "libgl1-mesa-dri", "libgtest-dev", "libx11-dev",    "libxtst-dev",
