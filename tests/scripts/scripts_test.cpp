@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -150,11 +151,13 @@ std::ostream& operator<<(std::ostream& out, const SwitchCase& switchCase)
     return out;
 }
 
-// What scripts/test would run and install with these options, read off the plan it prints.
+// What scripts/test would run and install with these options, read off the plan it prints, and
+// what each stage of its table starts after.
 struct Plan {
     Finished finished;
     std::set<std::string> stages;
     std::set<std::string> packages;
+    std::map<std::string, std::set<std::string>> after;
 };
 
 Plan planOf(const std::vector<std::string>& options)
@@ -164,7 +167,16 @@ Plan planOf(const std::vector<std::string>& options)
     Plan plan{runToExit(command, commandSeconds), {}, {}};
     std::istringstream lines(plan.finished.standardOutput);
     for (std::string kind, name; lines >> kind >> name;) {
-        (kind == "stage" ? plan.stages : plan.packages).insert(name);
+        if (kind == "after") {
+            std::string stages;
+            lines >> stages;
+            std::istringstream each(stages);
+            for (std::string stage; std::getline(each, stage, ',');) {
+                if (stage != "-") plan.after[name].insert(stage);
+            }
+        } else {
+            (kind == "stage" ? plan.stages : plan.packages).insert(name);
+        }
     }
     return plan;
 }
@@ -187,6 +199,28 @@ TEST_P(Switches, RunTheirStagesAndInstallExactlyWhatTheyNeed)
     }
     for (const std::string& package : plan.packages) {
         EXPECT_EQ(needed.count(package), 1U) << "installs " << package << ", which none needs";
+    }
+}
+
+// The suites test the builds, the zip and the page: each starts only once they are made, as the
+// zip and the page once freeglut's source is there.
+TEST(Stages, TheSuitesStartAfterWhatTheyTestIsMade)
+{
+    const Plan plan = planOf({});
+    ASSERT_EQ(plan.finished.status, ExitStatus::exitedWith(0)) << plan.finished.standardError;
+    const std::map<std::string, std::set<std::string>> madeFirst{
+        {"release_suites", {"build_release", "make_windows_zip", "make_web_page"}},
+        {"only_suites", {"build_only", "make_windows_zip", "make_web_page"}},
+        {"make_windows_zip", {"fetch_freeglut_source"}},
+        {"make_web_page", {"fetch_freeglut_source"}},
+        {"build_release", {"lint"}},
+    };
+    for (const auto& [stage, first] : madeFirst) {
+        SCOPED_TRACE(stage);
+        ASSERT_EQ(plan.after.count(stage), 1U) << "no such stage in the table";
+        for (const std::string& made : first) {
+            EXPECT_EQ(plan.after.at(stage).count(made), 1U) << "does not wait for " << made;
+        }
     }
 }
 
