@@ -26,15 +26,8 @@ target_include_directories(skelvane_freeglut_geometry
   PRIVATE ${PROJECT_SOURCE_DIR}/web/freeglut_shim)
 set_target_properties(skelvane_freeglut_geometry PROPERTIES LINKER_LANGUAGE C)
 
-# The emscripten versions the page is built and tested with, Debian 12's and 13's: the mends in
-# web/skelvane_mends.js replace functions of their GL emulation and GLUT, and another version's
-# would have to be read against them first.
-set(skelvane_tried_emscripten 3.1.6 3.1.69)
-if(NOT EMSCRIPTEN_VERSION IN_LIST skelvane_tried_emscripten)
-  list(JOIN skelvane_tried_emscripten " and " tried)
-  message(FATAL_ERROR "emscripten ${EMSCRIPTEN_VERSION} has not been tried: the page is built and "
-    "tested with emscripten ${tried}, whose GL emulation and GLUT web/skelvane_mends.js mends")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/tried_emscripten.cmake)
+skelvane_require_tried_emscripten("${EMSCRIPTEN_VERSION}")
 
 set(skelvane_web_mends ${PROJECT_SOURCE_DIR}/web/skelvane_mends.js)
 set(skelvane_web_page_library ${PROJECT_SOURCE_DIR}/web/skelvane_page.js)

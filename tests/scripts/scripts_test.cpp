@@ -224,6 +224,34 @@ TEST(Stages, TheSuitesStartAfterWhatTheyTestIsMade)
     }
 }
 
+// The page's configure takes the emscripten versions it was built and tested with, each
+// release's, and stops at any other, naming those: its mends replace emscripten's functions.
+struct EmscriptenCase {
+    const char* version;
+    bool taken;
+};
+
+TEST(WebConfigure, TakesOnlyTheEmscriptenVersionsTried)
+{
+    const std::vector<EmscriptenCase> cases{
+        {"3.1.6", true}, {"3.1.69", true}, {"3.1.7", false},
+        {"3.1.68", false}, {"3.2.0", false}, {"", false},
+    };
+    for (const EmscriptenCase& c : cases) {
+        SCOPED_TRACE(std::string("emscripten \"") + c.version + "\"");
+        const Finished checked = runToExit(
+            {{CMAKE_COMMAND, std::string("-DVERSION=") + c.version, "-P",
+              (sourceDir / "tests/scripts/tried_emscripten.cmake").string()},
+             {}},
+            commandSeconds);
+        EXPECT_EQ(checked.status, ExitStatus::exitedWith(c.taken ? 0 : 1)) << checked.standardError;
+        if (!c.taken) {
+            EXPECT_NE(checked.standardError.find("3.1.6 and 3.1.69"), std::string::npos)
+                << checked.standardError;
+        }
+    }
+}
+
 const std::set<std::string> onlyLabel = {"build_only", "only_suites"};
 std::set<std::string> onlyLabelWith(const char* maker)
 {
