@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <map>
 #include <ostream>
@@ -249,6 +250,45 @@ TEST(WebConfigure, TakesOnlyTheEmscriptenVersionsTried)
             EXPECT_NE(checked.standardError.find("3.1.6 and 3.1.69"), std::string::npos)
                 << checked.standardError;
         }
+    }
+}
+
+// Debian's freeglut source, kept from an earlier fetch, is taken only while its sums hold: changed
+// since, it is fetched again, and from a mirror that has nothing the fetch fails.
+TEST(FreeglutSource, IsTakenFromTheCacheOnlyWhileItsSumsHold)
+{
+    fs::path sums;
+    for (const auto& entry : fs::directory_iterator(sourceDir / "cmake")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("freeglut-", 0) == 0 && entry.path().extension() == ".sha256") {
+            sums = entry.path();
+        }
+    }
+    ASSERT_FALSE(sums.empty()) << "no freeglut sums in cmake/";
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "a file changed since" : "as fetched");
+        const TemporaryFolder scratch;
+        const fs::path tree = scratch.path();
+        fs::copy(sourceDir / "scripts", tree / "scripts", fs::copy_options::recursive);
+        const fs::path download = tree / "build/windows-deps/download";
+        fs::create_directories(download);
+        fs::create_directories(tree / "cmake");
+        // A source of the scratch tree's own, its sums as the tree keeps them.
+        std::ofstream(download / "freeglut.dsc") << "Source: freeglut\n";
+        std::ofstream(download / "freeglut.orig.tar.gz") << "the source\n";
+        const Finished summed =
+            runToExit({{"sh", "-c", "cd '" + download.string() + "' && sha256sum freeglut.*"}, {}},
+                      commandSeconds);
+        ASSERT_EQ(summed.status, ExitStatus::exitedWith(0));
+        std::ofstream(tree / "cmake" / sums.filename()) << summed.standardOutput;
+        if (changed) std::ofstream(download / "freeglut.orig.tar.gz") << "another source\n";
+        const Finished fetched =
+            runToExit({{"bash", (sourceDir / "tests/scripts/fetch_from_cache").string(),
+                        tree.string()},
+                       {}},
+                      commandSeconds);
+        EXPECT_EQ(fetched.status, ExitStatus::exitedWith(changed ? 1 : 0))
+            << fetched.standardError;
     }
 }
 
