@@ -37,10 +37,15 @@ std::unique_ptr<TemporaryFolder>& ownPrefixFolder()
     return folder;
 }
 
+
+}  // namespace
+
 std::string ownPrefix()
 {
     return ownPrefixFolder() ? ownPrefixFolder()->file("wine-prefix") : std::string();
 }
+
+namespace {
 
 // For wine, and for wineserver should a run need ending. Wine finds its server's socket under
 // TMPDIR, so every process of the prefix needs the same one, not each run's own: none, for /tmp,

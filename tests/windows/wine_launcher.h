@@ -23,6 +23,10 @@ public:
 
 const WineLauncher& wine();
 
+// The test process's own Wine prefix (OwnWinePrefixEnvironment's), which every Wine process of
+// its runs names.
+std::string ownPrefix();
+
 // A Wine prefix, and so a wineserver, of the test process's own, made before the first test from
 // the one windows.wine_start booted: its PE files hard-linked (Wine only maps them), the rest (the
 // registry) copied. After the last test it ends the prefix's wineserver and fails the tests if a

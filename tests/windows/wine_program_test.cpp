@@ -2,12 +2,15 @@
 // what only a Windows program does.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "harness/frame.h"
 #include "harness/observation.h"
+#include "harness/processes.h"
+#include "harness/temporary_folder.h"
 #include "program/suites.h"
 #include "windows/artwork.h"
 #include "windows/wine_launcher.h"
@@ -16,6 +19,36 @@ namespace {
 
 // No guard of standard streams is built for Windows: what Wine makes of a failing stdout.
 INSTANTIATE_SHARED_SUITES(Windows, testing::Values(&wine()));
+
+// Wine finds its server's socket under TMPDIR, so every process of a prefix needs the same one:
+// none, whatever the test's own (Debian 13's Wine 10 aborts in every process whenever it is set at
+// all, which Debian 12's Wine 8 does not: held here on both, by what each process has).
+TEST(WineProgram, NoProcessOfThePrefixHasATemporaryFolderOfItsOwn)
+{
+    const TemporaryFolder folder;
+    const char* before = std::getenv("TMPDIR");
+    const std::string kept = before == nullptr ? "" : before;
+    setenv("TMPDIR", folder.path().c_str(), 1);
+    const std::unique_ptr<ProgramRun> run = wine().start({});
+    if (kept.empty()) {
+        unsetenv("TMPDIR");
+    } else {
+        setenv("TMPDIR", kept.c_str(), 1);
+    }
+    ASSERT_TRUE(run->started()) << run->failure();
+    std::size_t prefixes = 0;
+    for (const RunningProcess& process : runningProcesses()) {
+        if (process.environment.find("WINEPREFIX=" + ownPrefix() + '\0') == std::string::npos) {
+            continue;
+        }
+        ++prefixes;
+        EXPECT_EQ(("\0" + process.environment).find(std::string("\0TMPDIR=", 8)),
+                  std::string::npos)
+            << process.folder << " has TMPDIR";
+    }
+    EXPECT_GE(prefixes, 2U) << "the exe and Wine's own processes";
+    EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
+}
 
 TEST(WineProgram, AltF4EndsItWithStatusZero)
 {
