@@ -165,7 +165,7 @@ Plan planOf(const std::vector<std::string>& options)
 {
     Command command{{"bash", printPlan.string(), sourceDir.string()}, {}};
     command.argv.insert(command.argv.end(), options.begin(), options.end());
-    Plan plan{runToExit(command, commandSeconds), {}, {}};
+    Plan plan{runToExit(command, commandSeconds), {}, {}, {}};
     std::istringstream lines(plan.finished.standardOutput);
     for (std::string kind, name; lines >> kind >> name;) {
         if (kind == "after") {
