@@ -38,13 +38,14 @@ TEST(WineProgram, NoProcessOfThePrefixHasATemporaryFolderOfItsOwn)
     ASSERT_TRUE(run->started()) << run->failure();
     std::size_t prefixes = 0;
     for (const RunningProcess& process : runningProcesses()) {
-        if (process.environment.find("WINEPREFIX=" + ownPrefix() + '\0') == std::string::npos) {
-            continue;
-        }
+        // Each entry ends in a NUL; one put in front makes the first start like the rest.
+        const std::string entries = std::string(1, '\0') + process.environment;
+        const auto has = [&entries](const std::string& entry) {
+            return entries.find('\0' + entry) != std::string::npos;
+        };
+        if (!has("WINEPREFIX=" + ownPrefix() + '\0')) continue;
         ++prefixes;
-        EXPECT_EQ(("\0" + process.environment).find(std::string("\0TMPDIR=", 8)),
-                  std::string::npos)
-            << process.folder << " has TMPDIR";
+        EXPECT_FALSE(has("TMPDIR=")) << process.folder << " has TMPDIR";
     }
     EXPECT_GE(prefixes, 2U) << "the exe and Wine's own processes";
     EXPECT_EQ(run->close(), ExitStatus::exitedWith(0));
