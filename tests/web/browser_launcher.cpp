@@ -133,23 +133,17 @@ Json asJson(const Screen& screen)
             {"mobile", screen.mobile}};
 }
 
-// What the driver is told of the engine when it opens the page: its row, as the driver uses it.
+// What the driver is told of the engine when it opens the page: its row, as the driver uses it;
+// not what the row says it cannot do, which the driver tries all the same when asked.
 Json driverFacts(const EngineRow& row)
 {
-    Json can = Json::object();
-    for (const PageNeed need : pageNeeds) {
-        const bool able = std::none_of(row.cannot.begin(), row.cannot.end(),
-                                       [need](const PageInability& i) { return i.need == need; });
-        can[std::string(nameOf(need))] = able;
-    }
     return {{"engine", row.name},
             {"driver", row.driver},
             {"protocol", row.protocol},
             {"browser", row.browser},
             {"executable", row.executable},
             {"webDriver", row.webDriver},
-            {"profileTemplate", row.profileTemplate},
-            {"can", can}};
+            {"profileTemplate", row.profileTemplate}};
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // descriptor 4, one JSON object a line: {"id": 7, "command": "evaluate", "expression": "1 + 1"}
 // gets {"id": 7, "ok": true, "value": 2}, or {"id": 7, "ok": false, "error": "..."}. The open
 // command brings the engine's row of the tests' engine table (tests/web/engines.cpp): the file
-// beside this one that speaks its protocol, and what it can do. When the commands end, or a
-// signal comes, the browser goes with it.
+// beside this one that speaks its protocol, and the browser it starts. When the commands end, or
+// a signal comes, the browser goes with it.
 'use strict';
 
 const fs = require('node:fs');

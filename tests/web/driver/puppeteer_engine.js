@@ -79,14 +79,11 @@ function sourceOf(type) {
   return `console.${type === 'warn' ? 'warning' : type}`;
 }
 
-// row: the engine's row of the tests' table: its protocol (devtools or bidi), the browser to
-// start (chrome or firefox) and what it can do.
+// row: the engine's row of the tests' table: its protocol (devtools or bidi) and the browser to
+// start (chrome or firefox). What the row says it cannot do is still tried when asked, so that
+// the protocol's own refusal, or the page, shows it (page_inability_test.cpp).
 exports.create = (row) => {
   const devtools = row.protocol === 'devtools';
-  const viewportFor = (screen) => {
-    if (screen.mobile && !row.can.mobile) throw new Error(`${row.engine} cannot emulate a phone`);
-    return viewportOf(screen);
-  };
   let browser = null;
   let page = null;
   let crashed = false;
@@ -97,7 +94,7 @@ exports.create = (row) => {
   // window is on, so the window goes by way of the first screen, of density 1, to land where
   // asked.
   const screenSet = async (screen) => {
-    const viewport = viewportFor(screen);
+    const viewport = viewportOf(screen);
     const density = screenDensities.indexOf(screen.devicePixelRatio);
     if (devtools && density >= 0) {
       const session = await page.createCDPSession();
@@ -116,7 +113,6 @@ exports.create = (row) => {
   // A phone's CPU and network as Lighthouse's mobile preset slows them ("mobileSlow4G", as
   // DevTools applies it: the round trip times 3.75 and the throughput times 0.9).
   const slowAsAPhone = async () => {
-    if (!row.can.slowPhone) throw new Error(`${row.engine} cannot slow its CPU and network`);
     await page.emulateCPUThrottling(4);
     await page.emulateNetworkConditions({download: 1.6 * 1024 * 0.9 * 1024 / 8,
                                          upload: 750 * 0.9 * 1024 / 8, latency: 150 * 3.75});
@@ -208,9 +204,8 @@ exports.create = (row) => {
     return true;
   };
 
+  // The heap's size, after a collection the test asks for: DevTools' alone.
   const javaScriptHeap = async () => {
-    // Only DevTools tells the heap's size, after a collection the test asks for.
-    if (!devtools) return null;
     const session = await page.createCDPSession();
     await session.send('HeapProfiler.collectGarbage');
     const heap = await session.send('Runtime.getHeapUsage');
@@ -226,8 +221,14 @@ exports.create = (row) => {
     const quoted = (text) => JSON.stringify(text);
     const found = await page.$(`::-p-aria([name=${quoted(name)}][role=${quoted(role)}])`);
     const matches = found !== null && await page.evaluate((a, b) => a === b, element, found);
-    if (!devtools) return {matches, states: null};
-    const node = await page.accessibility.snapshot({root: element, interestingOnly: false});
+    let node;
+    try {
+      node = await page.accessibility.snapshot({root: element, interestingOnly: false});
+    } catch (error) {
+      // Over BiDi puppeteer has no tree of states to read: the role and name are all it tells.
+      if (devtools) throw error;
+      return {matches, states: null, refused: String(error && error.message || error)};
+    }
     return {matches, states: node && {pressed: node.pressed === undefined ? null : node.pressed,
                                       description: node.description || '',
                                       keyShortcuts: node.keyshortcuts || ''}};
@@ -236,7 +237,6 @@ exports.create = (row) => {
   // What Chromium itself finds of the page as an app to install: its installability errors, and
   // what it made of the page's manifest (its address, its text, its errors).
   const installability = async () => {
-    if (!row.can.installing) throw new Error(`${row.engine} tells nothing of an install`);
     const session = await page.createCDPSession();
     const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
     const manifest = await session.send('Page.getAppManifest');
@@ -248,7 +248,6 @@ exports.create = (row) => {
 
   // The network cut for the page and its service worker, or given back.
   const setOffline = async (offline) => {
-    if (!row.can.installing) throw new Error(`${row.engine} cannot cut the network`);
     await page.setOfflineMode(offline);
     return true;
   };

@@ -48,7 +48,8 @@ function freePort() {
 
 const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-// row: the engine's row of the tests' table, with what it can do.
+// row: the engine's row of the tests' table. What the row says it cannot do is still tried when
+// asked, so that the page shows what it got (page_inability_test.cpp).
 exports.create = (row) => {
   let driver = null;  // WebKitWebDriver, leader of its own process group (MiniBrowser joins it)
   let port = 0;
@@ -119,18 +120,12 @@ exports.create = (row) => {
     return false;
   };
 
-  const setScreen = async (screen) => {
-    if (screen.devicePixelRatio !== 1 && !row.can.densityChange) {
-      throw new Error(`${row.engine} cannot emulate another density`);
-    }
-    if (screen.mobile && !row.can.mobile) throw new Error(`${row.engine} cannot emulate a phone`);
-    return fitViewport(screen.width, screen.height);
-  };
+  // WebDriver sizes the window; it has no command for a density or a phone's viewport, and the
+  // page shows what it got.
+  const setScreen = async (screen) => fitViewport(screen.width, screen.height);
 
   const open = async (options) => {
-    if (options.slowPhone && !row.can.slowPhone) {
-      throw new Error(`${row.engine} cannot slow its CPU and network`);
-    }
+    if (options.slowPhone) throw new Error('WebDriver has no command to slow a CPU or a network');
     port = await freePort();
     const home = path.join(options.folder, 'profile');
     // WebKitGTK gives the page GTK's animations setting as prefers-reduced-motion.
@@ -244,8 +239,11 @@ exports.create = (row) => {
 
   return {
     open, evaluate, press, tap, setScreen, consoleMessages,
+    // WebDriver has no command that tells the heap's size, checks an install or cuts a network.
     javaScriptHeap: async () => null,
     accessible,
+    installability: async () => { throw new Error('WebDriver asks no browser what it would install'); },
+    setOffline: async () => { throw new Error('WebDriver has no command to cut the network'); },
     isRunning, closePage, quit, killNow,
   };
 };
