@@ -175,11 +175,13 @@ TEST_P(PageHeard, TheCanvasSaysWhatItIsTakesTheLettersAndEveryChangeIsSaidOnce)
         ASSERT_NO_FATAL_FAILURE(expectSaidOnce(*page, pressed));
     }
 
-    // A switch the keyboard works says its own new state, and nothing more is said.
+    // A switch the keyboard works says its own new state, and nothing more is said: the last,
+    // which comes before the pause.
+    const std::string last(1, facts::switchKeys.back().lower);
     heardAfter("Tab", shift);
-    ASSERT_EQ(wordsOf(*page, "document.activeElement.dataset.key"), "c");
+    ASSERT_EQ(wordsOf(*page, "document.activeElement.dataset.key"), last);
     const Heard switched = heardAfter("space");
-    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys("cc")));
+    ASSERT_NO_FATAL_FAILURE(expectSwitchesShown(*page, facts::afterKeys("c" + last)));
     EXPECT_EQ(switched.inserted, std::vector<std::string>{}) << switched;
     EXPECT_EQ(times(switched.said, "pressed"), 1u) << switched;
     EXPECT_EQ(page->standardError(), "");
