@@ -12,7 +12,7 @@ constexpr const char* windowTitle = "QMV612 - Skelvane";
 // Keeps a closed or broken standard output from touching anything but the instructions.
 void guardStandardStreams();
 
-// Writes the four instruction texts to standard output and flushes them before the window opens.
+// Writes the instruction texts to standard output and flushes them before the window opens.
 void printInstructions();
 
 // Sets the fixed OpenGL state once the window's context exists.

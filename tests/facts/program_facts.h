@@ -36,7 +36,7 @@ constexpr unsigned glutModeOf(DisplayMode mode)
            (mode.stencil ? 32U : 0U) | (mode.multisample ? 128U : 0U);
 }
 
-// The four instruction texts, in order, as the program writes them, and all of them in one piece.
+// The instruction texts, in order, as the program writes them, and all of them in one piece.
 constexpr std::array<std::string_view, 4> instructionTexts{
     "\n\nInstructions for QMV612 A3 Ostrel Animation:\n",
     "\n\nUse 'a' or 'A' to toggle the color buffer redrawing\n",

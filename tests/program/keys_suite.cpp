@@ -52,7 +52,7 @@ TEST_P(ProgramKeys, DepthClearingKeysFreezeAndReleaseTrails)
 
 TEST_P(ProgramKeys, OtherKeysChangeNothing)
 {
-    // Chaos off and trails on, so that any of the three switches flipping would show.
+    // Chaos off and trails on, so that chaos or either clearing flipping would show.
     run->typeCharacter('c');
     // Let cleared frames with a flat ring replace the tumbling one before trails keep it.
     ASSERT_EQ(waitForNewFrames(*run, 10), 10);

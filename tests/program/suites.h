@@ -11,7 +11,7 @@
 // Start-up and its end: the texts, the window, placement, a close (start_suite.cpp).
 class ProgramStart : public LauncherTest {};
 
-// The three switches and the keys that do nothing, in a running program (keys_suite.cpp).
+// The switches and the keys that do nothing, in a running program (keys_suite.cpp).
 class ProgramKeys : public StartedRunTest {};
 
 // The window made another size from outside (window_suite.cpp).

@@ -1,6 +1,6 @@
 // What every visitor of the page meets, on any screen from a small phone to a large monitor: the
 // canvas whole and square, the texts reachable, the drawing buffer following size and density,
-// and the three switches worked by touch, mouse and keyboard through the toolkit's keyboard.
+// and the switches worked by touch, mouse and keyboard through the toolkit's keyboard.
 // Engine-neutral: pages are opened and driven through browsers(), state read with evaluate.
 
 #include <gtest/gtest.h>
