@@ -120,6 +120,7 @@ void expectLaidOutFor(const Json& shown, const ScreenCase& c)
         EXPECT_GE(button["height"].get<double>(), leastTarget) << button.dump();
         EXPECT_GE(button["left"].get<double>(), 0.0) << button.dump();
         EXPECT_LE(button["right"].get<double>(), width) << button.dump();
+        EXPECT_EQ(button["clipped"], false) << "a word runs out of its button " << button.dump();
     }
 }
 

@@ -15,7 +15,9 @@
     scrollWidth: root.scrollWidth,
     texts: texts.map(e => ({box: box(e), shownText: e.innerText, text: e.textContent,
                             clipped: e.scrollWidth > e.clientWidth})),
-    controls: Array.from(document.querySelectorAll('#controls button')).map(box),
+    // Each button's box, and whether a word of its name runs out of it.
+    controls: Array.from(document.querySelectorAll('#controls button')).map(e => Object.assign(
+        box(e), {clipped: e.scrollWidth > e.clientWidth})),
     // What a visitor can scroll: the root's overflow, or the body's where the root leaves it
     // visible (a script's scrollTo moves even a page that hides its overflow).
     viewportOverflow: (() => {
