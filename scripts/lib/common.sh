@@ -46,14 +46,24 @@ wayland_packages=(sway xwayland grim xdotool nlohmann-json3-dev)
 # Debian's npm, unless a node from elsewhere brought its own npm: that nodejs conflicts with it.
 npm_packages=()
 command -v npm >/dev/null || npm_packages=(npm)
-# The web suites open the page in three engines: Chromium and Firefox ESR, driven by puppeteer-core
-# under Debian's Node, and WebKitGTK through its WebDriver (whose MiniBrowser libwebkit2gtk-4.1-0
-# holds); they read the driver's JSON with nlohmann-json; the page is served by Debian's python3
-# (scripts/serve-web); npm installs puppeteer-core (install_web_driver). Orca reads the page
-# through AT-SPI (at-spi2-core's buses, on a session bus of dbus's), speaking to
+# Prints the value of every line of the engine table (tests/web/engines.txt) whose key is KEY, one
+# a line, in the table's order: engine_facts KEY
+engine_facts() {
+    local key value
+    while read -r key value; do
+        [ "$key" = "$1" ] && echo "$value"
+    done <"$repo_root/tests/web/engines.txt"
+    return 0
+}
+
+# The web suites open the page in every engine of the engine table, each from its own packages,
+# driven under Debian's Node; they read the driver's JSON with nlohmann-json; the page is served by
+# Debian's python3 (scripts/serve-web); npm installs puppeteer-core (install_web_driver). Orca
+# reads the page through AT-SPI (at-spi2-core's buses, on a session bus of dbus's), speaking to
 # speech-dispatcher's dummy module.
-browser_packages=(chromium firefox-esr webkit2gtk-driver libwebkit2gtk-4.1-0 nodejs
-    nlohmann-json3-dev python3 orca speech-dispatcher at-spi2-core dbus "${npm_packages[@]}")
+read -r -a engine_packages <<<"$(engine_facts packages | tr '\n' ' ')"
+browser_packages=("${engine_packages[@]}" nodejs nlohmann-json3-dev python3 orca
+    speech-dispatcher at-spi2-core dbus "${npm_packages[@]}")
 
 # How long an install waits for another one (unattended upgrades at boot, a second scripts/test)
 # to let go of apt's and dpkg's locks, in seconds.

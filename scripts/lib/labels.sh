@@ -19,8 +19,8 @@ packaging_test_packages=("${package_packages[@]}" groff-base desktop-file-utils)
 # tests carry it; what they need installed beyond test_build_packages and a compiler (@NAME is the
 # array NAME, - for nothing); and what is made before they run: the condition of the stage that
 # makes it (stages.sh: windows for the zip, web for the page; - for nothing). The quick label
-# needs no browser: the web room is only built there (its JSON reader the one package it needs),
-# and none of its tests runs.
+# needs no browser: the web room is built there (its JSON reader the one package it needs), and
+# of its tests only the engine table's runs.
 test_label_table=(
     # label    rooms                                  packages                                        made first
     "gl        gl                                     -                                               -"

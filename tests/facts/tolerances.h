@@ -66,16 +66,6 @@ struct FrameLikeness {
 // Wine draws through the same Mesa as Linux: measured pixel for pixel, with room for a few edge
 // pixels should a Mesa ever round one triangle differently.
 constexpr FrameLikeness wineFrames{0.99, 0.001};
-// SwiftShader and llvmpipe round and rasterise edges a little differently: measured 89.96 to
-// 96.47% identical and 0.12 to 0.53% far off with the page's mends in, and 5.8 to 24% far off
-// with any one of them broken, while still 74 to 90% identical (the black background): the share
-// far off is the sharp measure, the identical share a floor.
-constexpr FrameLikeness chromiumFrames{0.88, 0.01};
-// Firefox and WebKitGTK draw on the Linux build's own llvmpipe, but through emscripten's GL
-// emulation, whose shaders light and round a little otherwise than Mesa's fixed functions:
-// measured 92.40 to 97.59% identical and 0.09 to 0.50% far off (both engines frame for frame the
-// same), so the floor is higher than Chromium's. WebKit's was measured at one density only.
-constexpr FrameLikeness firefoxFrames{0.90, 0.01};
-constexpr FrameLikeness webkitFrames{0.90, 0.01};
+// Each browser engine's is its row's (tests/web/engines.txt), with what it was measured against.
 
 }  // namespace tolerance

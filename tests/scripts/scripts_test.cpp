@@ -20,6 +20,7 @@
 #include "harness/child_process.h"
 #include "harness/files.h"
 #include "harness/temporary_folder.h"
+#include "web/engine_table.h"
 
 #if !defined(SOURCE_DIR)
 #error "SOURCE_DIR must be given"
@@ -50,8 +51,8 @@ enum class Part : std::uint8_t {
                  // exe's icon made and decoded
     wine,
     webPage,   // emscripten, freeglut's source unpacked, the link's notices, the closure compiler
-    browsers,  // the three engines, their driver under Node, the JSON it speaks, the page served,
-               // the screen reader
+    browsers,  // the engine table's engines, their driver under Node, the JSON it speaks, the page
+               // served, the screen reader
 };
 
 const std::vector<Part> everyPart = {
@@ -69,6 +70,22 @@ std::vector<std::string> npmUnlessOnPath()
         if (!folder.empty() && fs::exists(fs::path(folder) / "npm")) return {};
     }
     return {"npm"};
+}
+
+// Every engine's packages, as the engine table gives them: the engines are the table's to list.
+std::vector<std::string> engineTablePackages()
+{
+    const EngineTable table = readEngineTable(readFile(sourceDir / "tests/web/engines.txt"));
+    EXPECT_EQ(table.faults, std::vector<std::string>{});
+    EXPECT_FALSE(table.blocks.empty()) << "the engine table has no engine";
+    std::vector<std::string> packages;
+    for (const EngineBlock& block : table.blocks) {
+        for (const EngineFact& fact : block.facts) {
+            if (fact.key != "packages") continue;
+            for (const std::string& package : wordsOf(fact.value)) packages.push_back(package);
+        }
+    }
+    return packages;
 }
 
 std::vector<std::string> packagesOf(Part part)
@@ -109,10 +126,14 @@ std::vector<std::string> packagesOf(Part part)
         return {"wine64", "wine"};
     case Part::webPage:
         return withNode({"cmake", "make", "emscripten", "dpkg-dev", "zip", "unzip", "python3"});
-    case Part::browsers:
-        return withNode({"chromium", "firefox-esr", "webkit2gtk-driver", "libwebkit2gtk-4.1-0",
-                         "nlohmann-json3-dev", "python3", "orca", "speech-dispatcher",
-                         "at-spi2-core", "dbus"});
+    case Part::browsers: {
+        std::vector<std::string> packages = engineTablePackages();
+        for (const char* other : {"nlohmann-json3-dev", "python3", "orca", "speech-dispatcher",
+                                  "at-spi2-core", "dbus"}) {
+            packages.emplace_back(other);
+        }
+        return withNode(packages);
+    }
     }
     return {};
 }

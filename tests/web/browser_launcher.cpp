@@ -10,6 +10,8 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "harness/files.h"
@@ -133,17 +135,42 @@ Json asJson(const Screen& screen)
             {"mobile", screen.mobile}};
 }
 
-// What the driver is told of the engine when it opens the page: its row, as the driver uses it;
-// not what the row says it cannot do, which the driver tries all the same when asked.
-Json driverFacts(const EngineRow& row)
+// A preference's value as the browser takes it: true, false, a whole number, or text.
+Json preferenceValue(const std::string& value)
 {
+    if (value == "true" || value == "false") return value == "true";
+    const bool whole = !value.empty() && value.find_first_not_of("-0123456789") == std::string::npos;
+    if (whole) return std::stoll(value);
+    return value;
+}
+
+// What the driver is told of the engine when it opens the page: its row, as the driver uses it,
+// with the arguments and preferences the run's options give; not what the row says it cannot
+// do, which the driver tries all the same when asked.
+Json driverFacts(const EngineRow& row, const PageOptions& options)
+{
+    std::set<RunOption> has;
+    if (options.webgl) has.insert(RunOption::webgl);
+    if (options.reducedMotion) has.insert(RunOption::reducedMotion);
+    if (!options.screenReaderEnvironment.empty()) has.insert(RunOption::screenReader);
+    if (geteuid() == 0) has.insert(RunOption::asRoot);
+    Json arguments = Json::array();
+    for (const BrowserOption& argument : givenTo(row.arguments, has)) {
+        arguments.push_back(argument.name);
+    }
+    Json preferences = Json::object();
+    for (const BrowserOption& preference : givenTo(row.preferences, has)) {
+        preferences[preference.name] = preferenceValue(preference.value);
+    }
     return {{"engine", row.name},
             {"driver", row.driver},
             {"protocol", row.protocol},
             {"browser", row.browser},
             {"executable", row.executable},
             {"webDriver", row.webDriver},
-            {"profileTemplate", row.profileTemplate}};
+            {"profileTemplate", row.profileTemplate},
+            {"arguments", arguments},
+            {"preferences", preferences}};
 }
 
 }  // namespace
@@ -222,9 +249,9 @@ bool PageRun::open(const PageOptions& options)
         return false;
     }
     const EngineRow& row = engine_.row();
-    for (const char* needed : {row.executable, row.webDriver, NODE_EXECUTABLE}) {
-        if (std::string_view(needed).find("NOTFOUND") != std::string_view::npos) {
-            failure_ = std::string("the tests were configured without ") + needed +
+    for (const std::string& needed : {row.executable, row.webDriver, std::string(NODE_EXECUTABLE)}) {
+        if (needed.find("NOTFOUND") != std::string::npos) {
+            failure_ = "the tests were configured without " + needed +
                        ": install scripts/lib/common.sh's browser_packages and configure again";
             return false;
         }
@@ -262,17 +289,15 @@ bool PageRun::open(const PageOptions& options)
         failure_ = driver_->failure();
         return false;
     }
-    Json request = driverFacts(row);
+    Json request = driverFacts(row, options);
     request.update({{"url", address},
                     {"probe", row.probeInThePage ? Json() : Json(probeScript(options))},
-                    {"webgl", options.webgl},
                     {"reducedMotion", options.reducedMotion},
                     {"slowPhone", options.slowPhone},
                     {"screenReader", !options.screenReaderEnvironment.empty()},
                     {"cpusOnline", row.countsCpusOnline ? options.cpusOnline : 0},
                     {"screen", asJson(options.screen.value_or(desktopScreen))},
-                    {"folder", browserFolder},
-                    {"asRoot", geteuid() == 0}});
+                    {"folder", browserFolder}});
     const Json opened = driver_->call("open", request, startSeconds * patience());
     if (opened.is_null()) {
         failure_ = engine_.name() + " did not open " + address + ": " + driver_->lastError() +
@@ -282,7 +307,7 @@ bool PageRun::open(const PageOptions& options)
     // The browser the run drove, as it says itself, must be the one its row names.
     version_ = opened.value("version", std::string());
     if (version_.rfind(row.says, 0) != 0) {
-        failure_ = engine_.name() + "'s row names a browser that says \"" + std::string(row.says) +
+        failure_ = engine_.name() + "'s row names a browser that says \"" + row.says +
                    "...\", but the one driven says \"" + version_ + "\"";
         return false;
     }

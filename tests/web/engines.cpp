@@ -1,5 +1,19 @@
 #include "web/engines.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "harness/files.h"
+#include "web/engine_table.h"
+
+#if !defined(WEB_ENGINE_TABLE) || !defined(WEB_ENGINES_FOUND)
+#error "WEB_ENGINE_TABLE and WEB_ENGINES_FOUND must be given"
+#endif
+
 std::string_view nameOf(PageNeed need)
 {
     switch (need) {
@@ -46,6 +60,21 @@ std::string_view nameOf(Need need)
     return "an unknown need";
 }
 
+std::string_view nameOf(RunOption option)
+{
+    switch (option) {
+    case RunOption::webgl:
+        return "webgl";
+    case RunOption::reducedMotion:
+        return "reducedMotion";
+    case RunOption::screenReader:
+        return "screenReader";
+    case RunOption::asRoot:
+        return "asRoot";
+    }
+    return "an unknown option";
+}
+
 std::string pageCannot(Need need)
 {
     switch (need) {
@@ -64,78 +93,228 @@ std::string pageCannot(Need need)
     return {};
 }
 
+namespace {
+
+// The keys every block has once; argument, preference and cannot may come any number of times.
+const std::set<std::string> onceKeys{"packages", "driver",  "executable", "folder",
+                                     "web-driver", "browser", "says",     "probe",
+                                     "profile",  "cpus",    "slowness",  "fidelity"};
+const std::set<std::string> repeatedKeys{"argument", "preference", "cannot"};
+
+// Reads one row from its block, adding to faults what it cannot read.
+struct RowReading {
+    EngineRow row;
+    std::vector<std::string> faults;
+    std::map<std::string, std::string> once;  // each once-key's value
+};
+
+void addFault(RowReading& reading, const EngineFact& fact, const std::string& what)
+{
+    reading.faults.push_back(std::to_string(fact.line) + ": " + reading.row.name + "'s " +
+                             fact.key + " " + what);
+}
+
+// A number and nothing after it, or none.
+std::optional<double> numberIn(const std::string& text)
+{
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0') return std::nullopt;
+    return number;
+}
+
+// An argument or preference, its words with a "when X" or "unless X" at the end read off.
+std::optional<BrowserOption> optionIn(RowReading& reading, const EngineFact& fact)
+{
+    std::vector<std::string> words = wordsOf(fact.value);
+    BrowserOption option{{}, {}, std::nullopt, true};
+    const std::size_t count = words.size();
+    if (count >= 3 && (words[count - 2] == "when" || words[count - 2] == "unless")) {
+        option.with = words[count - 2] == "when";
+        for (const RunOption run : runOptions) {
+            if (nameOf(run) == words[count - 1]) option.condition = run;
+        }
+        if (!option.condition) {
+            addFault(reading, fact, "names no option of a run: " + words[count - 1]);
+            return std::nullopt;
+        }
+        words.resize(count - 2);
+    }
+    const bool preference = fact.key == "preference";
+    if (preference && words.size() < 2) {
+        addFault(reading, fact, "needs a name and a value");
+        return std::nullopt;
+    }
+    option.name = words.front();
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::string& into = preference ? option.value : option.name;
+        into += (into.empty() ? "" : " ") + words[i];
+    }
+    return option;
+}
+
+void readRepeated(RowReading& reading, const EngineFact& fact)
+{
+    if (fact.key == "cannot") {
+        const std::size_t space = fact.value.find(' ');
+        const std::string need = fact.value.substr(0, space);
+        const auto found = std::find_if(pageNeeds.begin(), pageNeeds.end(),
+                                        [&](PageNeed n) { return nameOf(n) == need; });
+        if (found == pageNeeds.end()) return addFault(reading, fact, "names no page need: " + need);
+        if (space == std::string::npos) return addFault(reading, fact, "gives no reason");
+        const auto again = [&](const PageInability& i) { return i.need == *found; };
+        if (std::any_of(reading.row.cannot.begin(), reading.row.cannot.end(), again)) {
+            return addFault(reading, fact, "names " + need + " again");
+        }
+        reading.row.cannot.push_back({*found, fact.value.substr(space + 1)});
+        return;
+    }
+    const std::optional<BrowserOption> option = optionIn(reading, fact);
+    if (option) (fact.key == "argument" ? reading.row.arguments : reading.row.preferences).push_back(*option);
+}
+
+// The once-keys' values into the row, each held to what it may be.
+void readOnce(RowReading& reading, const EngineFact& at)
+{
+    EngineRow& row = reading.row;
+    const auto value = [&](const std::string& key) { return reading.once[key]; };
+    const auto choice = [&](const std::string& key, const std::string& yes, const std::string& no) {
+        if (value(key) != yes && value(key) != no) {
+            reading.faults.push_back(std::to_string(at.line) + ": " + row.name + "'s " + key +
+                                     " is neither " + yes + " nor " + no);
+        }
+        return value(key) == yes;
+    };
+    row.packages = wordsOf(value("packages"));
+    const std::vector<std::string> driver = wordsOf(value("driver"));
+    if (driver.size() != 2) {
+        reading.faults.push_back(std::to_string(at.line) + ": " + row.name +
+                                 "'s driver is its file and its protocol");
+    } else {
+        row.driver = driver[0];
+        row.protocol = driver[1];
+    }
+    row.browser = value("browser");
+    row.says = value("says");
+    row.probeInThePage = choice("probe", "in-the-page", "added-first");
+    choice("profile", "started-once", "new");
+    row.countsCpusOnline = choice("cpus", "as-asked", "all");
+    const std::optional<double> slowness = numberIn(value("slowness"));
+    if (!slowness || *slowness < 1.0) {
+        reading.faults.push_back(std::to_string(at.line) + ": " + row.name +
+                                 "'s slowness is no number of 1 or more");
+    } else {
+        row.slowness = *slowness;
+    }
+    const std::vector<std::string> fidelity = wordsOf(value("fidelity"));
+    const std::optional<double> identical = numberIn(fidelity.empty() ? "" : fidelity[0]);
+    const std::optional<double> farOff = numberIn(fidelity.size() < 2 ? "" : fidelity[1]);
+    const auto share = [](std::optional<double> n) { return n && *n >= 0.0 && *n <= 1.0; };
+    if (fidelity.size() != 2 || !share(identical) || !share(farOff)) {
+        reading.faults.push_back(std::to_string(at.line) + ": " + row.name +
+                                 "'s fidelity is two shares, identical and far off");
+    } else {
+        row.fidelity = {*identical, *farOff};
+    }
+}
+
+RowReading rowOf(const EngineBlock& block)
+{
+    RowReading reading;
+    reading.row = EngineRow{block.name, {}, {}, {}, {}, {}, {}, {}, false, {}, false, 0.0,
+                            {0.0, 0.0}, {}, {}, {}};
+    const bool letters = !block.name.empty() &&
+                         std::all_of(block.name.begin(), block.name.end(), [](char c) {
+                             return std::isalpha(static_cast<unsigned char>(c)) != 0;
+                         });
+    if (!letters) {
+        reading.faults.push_back(std::to_string(block.line) + ": " + block.name +
+                                 " is no name of letters only");
+    }
+    for (const EngineFact& fact : block.facts) {
+        if (repeatedKeys.count(fact.key) != 0) {
+            readRepeated(reading, fact);
+        } else if (onceKeys.count(fact.key) == 0) {
+            addFault(reading, fact, "is no key of the table");
+        } else if (!reading.once.emplace(fact.key, fact.value).second) {
+            addFault(reading, fact, "comes twice");
+        }
+    }
+    for (const std::string& key : onceKeys) {
+        if (reading.once.count(key) == 0) {
+            reading.faults.push_back(std::to_string(block.line) + ": " + block.name + " has no " +
+                                     key);
+        }
+    }
+    if (reading.faults.empty()) readOnce(reading, {"engine", block.name, block.line});
+    return reading;
+}
+
+// What the build found of the row: its executables and its profile's template.
+void addFound(RowReading& reading, const std::vector<EngineBlock>& found)
+{
+    EngineRow& row = reading.row;
+    const auto block = std::find_if(found.begin(), found.end(),
+                                    [&](const EngineBlock& b) { return b.name == row.name; });
+    std::map<std::string, std::string> facts;
+    if (block != found.end()) {
+        for (const EngineFact& fact : block->facts) facts[fact.key] = fact.value;
+    }
+    const auto needed = [&](const std::string& key, bool wanted) {
+        if (wanted && facts.count(key) == 0) {
+            reading.faults.push_back("the build found no " + key + " for " + row.name +
+                                     ": configure the tests again");
+        }
+        return wanted ? facts[key] : std::string();
+    };
+    row.executable = needed("found-executable", true);
+    row.webDriver = needed("found-web-driver", reading.once["web-driver"] != "-");
+    row.profileTemplate = needed("profile-template", reading.once["profile"] == "started-once");
+}
+
+}  // namespace
+
+EngineRows rowsOf(const std::string& table, const std::string& found)
+{
+    const EngineTable blocks = readEngineTable(table);
+    const EngineTable foundBlocks = readEngineTable(found);
+    EngineRows rows{{}, blocks.faults};
+    for (const std::string& fault : foundBlocks.faults) rows.faults.push_back("found " + fault);
+    std::set<std::string> names;
+    for (const EngineBlock& block : blocks.blocks) {
+        RowReading reading = rowOf(block);
+        if (!names.insert(block.name).second) {
+            reading.faults.push_back(std::to_string(block.line) + ": " + block.name + " again");
+        }
+        if (reading.faults.empty()) addFound(reading, foundBlocks.blocks);
+        rows.faults.insert(rows.faults.end(), reading.faults.begin(), reading.faults.end());
+        rows.rows.push_back(reading.row);
+    }
+    if (blocks.blocks.empty()) rows.faults.emplace_back("no engine");
+    return rows;
+}
+
 const std::vector<EngineRow>& engines()
 {
-    // Slowness: the shared start, key and motion suites took, each engine alone at ctest -j 8,
-    // 4.6 (Chromium: SwiftShader, puppeteer's DevTools), 6.4 (Firefox: its slow start, WebDriver
-    // BiDi) and 6.8 (WebKitGTK: WebDriver over HTTP) times the built binary's time, rounded up.
-    // Fidelity: SwiftShader and llvmpipe round and rasterise edges a little differently: measured
-    // 89.96 to 96.47% identical and 0.12 to 0.53% far off with the page's mends in, and 5.8 to
-    // 24% far off with any one of them broken, while still 74 to 90% identical (the black
-    // background), so the share far off is the sharp measure and the identical share a floor.
-    // Firefox and WebKitGTK draw on the Linux build's own llvmpipe, but through emscripten's GL
-    // emulation, whose shaders light and round a little otherwise than Mesa's fixed functions:
-    // measured 92.40 to 97.59% identical and 0.09 to 0.50% far off (both engines frame for frame
-    // the same), so their floor is higher than Chromium's.
-    static const std::vector<EngineRow> rows{
-        {"Chromium",
-         "puppeteer_engine.js",
-         "devtools",
-         "chrome",
-         CHROMIUM_EXECUTABLE,
-         "",
-         "Chrome/",
-         false,
-         "",
-         true,
-         5.0,
-         {0.88, 0.01},
-         {}},
-        {"Firefox",
-         "puppeteer_engine.js",
-         "bidi",
-         "firefox",
-         FIREFOX_EXECUTABLE,
-         "",
-         "firefox/",
-         false,
-         FIREFOX_PROFILE_TEMPLATE,
-         false,
-         7.0,
-         {0.90, 0.01},
-         {{PageNeed::mobile, "Firefox cannot emulate a phone's viewport"},
-          {PageNeed::javaScriptHeap,
-           "only Chromium's protocol collects garbage and tells the heap's size"},
-          {PageNeed::accessibleStates,
-           "WebDriver BiDi's accessibility locator finds by role and name, and tells no states"},
-          {PageNeed::slowPhone, "Firefox reports no layout shifts, and BiDi slows no CPU"},
-          {PageNeed::installing,
-           "Firefox installs no web apps, and BiDi cuts no service worker's network"}}},
-        {"WebKit",
-         "webdriver_engine.js",
-         "webdriver",
-         "webkitgtk",
-         WEBKIT_MINIBROWSER,
-         WEBKIT_WEBDRIVER,
-         "MiniBrowser ",
-         true,
-         "",
-         false,
-         7.0,
-         {0.90, 0.01},
-         {{PageNeed::touch,
-           "WebKitGTK's WebDriver hands a touch on as a mouse's (pointerType \"mouse\")"},
-          {PageNeed::densityChange, "WebKitGTK's WebDriver cannot emulate another density"},
-          {PageNeed::mobile, "WebKit cannot emulate a phone's viewport"},
-          {PageNeed::javaScriptHeap,
-           "only Chromium's protocol collects garbage and tells the heap's size"},
-          {PageNeed::accessibleStates,
-           "WebDriver computes an element's role and label, and tells no states"},
-          {PageNeed::slowPhone, "WebKit reports no layout shifts, and WebDriver slows no CPU"},
-          {PageNeed::screenReader,
-           "Orca 43 reads MiniBrowser's window under WebDriver's automation, not its page"},
-          {PageNeed::installing,
-           "WebDriver asks no browser what it would install, and cuts no network"}}},
-    };
+    static const std::vector<EngineRow> rows = [] {
+        const EngineRows read = rowsOf(readFile(WEB_ENGINE_TABLE), readFile(WEB_ENGINES_FOUND));
+        for (const std::string& fault : read.faults) {
+            std::fprintf(stderr, "%s: %s\n", WEB_ENGINE_TABLE, fault.c_str());
+        }
+        if (!read.faults.empty()) std::exit(EXIT_FAILURE);
+        return read.rows;
+    }();
     return rows;
+}
+
+std::vector<BrowserOption> givenTo(const std::vector<BrowserOption>& options,
+                                   const std::set<RunOption>& has)
+{
+    std::vector<BrowserOption> given;
+    for (const BrowserOption& option : options) {
+        if (!option.condition || (has.count(*option.condition) != 0) == option.with) {
+            given.push_back(option);
+        }
+    }
+    return given;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
-// The browser engines the page is tested in, one row each: every fact of an engine that a test,
-// the page driver or the benchmark needs is in its row, and nowhere else. Adding an engine is
-// adding a row, and where it speaks a protocol no row speaks yet, a driver file in driver/.
+// The browser engines the page is tested in, one row each, read from the one table of them
+// (engines.txt) with what the build found of each: every fact of an engine that a test, the page
+// driver, the build or a script needs is in its block there, and nowhere else. Adding an engine is
+// adding a block (docs/adding-an-engine.md), and where it speaks a protocol no row speaks yet, a
+// driver file in driver/.
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,35 +52,70 @@ std::string_view nameOf(Need need);
 // A need an engine cannot meet, and why, in a few words.
 struct PageInability {
     PageNeed need;
-    std::string_view because;
+    std::string because;
 };
 
+// What a browser's argument or preference may be given only with or without: the run's options,
+// and whether the tests run as root.
+enum class RunOption : std::uint8_t { webgl, reducedMotion, screenReader, asRoot };
+
+inline constexpr std::array<RunOption, 4> runOptions{RunOption::webgl, RunOption::reducedMotion,
+                                                     RunOption::screenReader, RunOption::asRoot};
+
+// The option's name, as the table writes it: its enumerator's.
+std::string_view nameOf(RunOption option);
+
+// One of a browser's arguments, or its preferences, which have a value.
+struct BrowserOption {
+    std::string name;
+    std::string value;  // a preference's, as the table writes it; "" for an argument
+    std::optional<RunOption> condition;  // none: given to every run
+    bool with;  // given only with the condition ("when"), or only without it ("unless")
+};
+
+// The options given to a run that has the run options in has: those of no condition, those "when"
+// one it has, and those "unless" one it has not.
+std::vector<BrowserOption> givenTo(const std::vector<BrowserOption>& options,
+                                   const std::set<RunOption>& has);
+
 struct EngineRow {
-    std::string_view name;      // also the instantiations' suffix: letters only
-    std::string_view driver;    // the page driver's file in driver/ that speaks its protocol
-    std::string_view protocol;  // which of that driver's protocols: "devtools", "bidi", "webdriver"
-    std::string_view browser;   // what the driver starts: "chrome", "firefox", "webkitgtk"
-    const char* executable;     // as the build found it
-    const char* webDriver;      // the WebDriver server that starts it, where the protocol has one
+    std::string name;  // also the instantiations' suffix: letters only
+    std::vector<std::string> packages;  // Debian's, which scripts/lib/common.sh installs
+    std::string driver;    // the page driver's file in driver/ that speaks its protocol
+    std::string protocol;  // which of that driver's protocols: "devtools", "bidi", "webdriver"
+    std::string browser;   // what the driver starts: "chrome", "firefox", "webkitgtk"
+    std::string executable;  // as the build found it
+    std::string webDriver;   // the WebDriver server that starts it, where the protocol has one
     // What the browser must say it is (the start of its version), read from the browser itself.
-    std::string_view says;
+    std::string says;
     // How it is probed: WebDriver cannot add a script before the page's own, so that engine is
     // served a copy of the page with the probe first in its head.
     bool probeInThePage;
     // A profile the browser has started in once, copied for each run, where a new profile's first
-    // start is dear (Firefox's: some two seconds); "" for a new profile each run.
-    const char* profileTemplate;
-    // SwiftShader starts a worker for every CPU it sees online, and each spins between frames:
-    // such an engine is shown as many CPUs as the run asks (PageOptions::cpusOnline).
+    // start is dear; "" for a new profile each run.
+    std::string profileTemplate;
+    // Shown as many CPUs online as the run asks (PageOptions::cpusOnline).
     bool countsCpusOnline;
     // How many times the built binary's time it takes over a run's steps, measured.
     double slowness;
     // How alike its frames must be to the Linux build's.
     tolerance::FrameLikeness fidelity;
+    std::vector<BrowserOption> arguments;
+    std::vector<BrowserOption> preferences;
     std::vector<PageInability> cannot;
 };
 
-// Every engine this build tests, in the order their suites run.
+// The rows of an engine table's text, with what the build found of each (the text of its
+// engines_found.txt: each engine's found-executable, found-web-driver and profile-template), and
+// every fault of either, each naming its line or its engine.
+struct EngineRows {
+    std::vector<EngineRow> rows;
+    std::vector<std::string> faults;
+};
+EngineRows rowsOf(const std::string& table, const std::string& found);
+
+// Every engine this build tests, in the order their suites run: the table's rows, read once; a
+// table with a fault ends the process, naming it, as no suite can run on a row half read.
 const std::vector<EngineRow>& engines();
 
 // What no page can do, whatever the engine: a page is not a process with a command line.

@@ -11,31 +11,6 @@ const {wrap} = require('./dying_with_driver.js');
 const protocolMilliseconds = 600000;
 const loadMilliseconds = 120000;
 
-function chromiumArguments(options) {
-  const args = [
-    // WebGL drawn in software, the same on every machine whatever its GPU.
-    '--use-angle=swiftshader',
-    '--enable-unsafe-swiftshader',
-    '--no-first-run',
-    '--no-default-browser-check',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-    '--disable-extensions',
-    // A page in a tab the test does not look at must still get its animation frames.
-    '--disable-background-timer-throttling',
-    '--disable-renderer-backgrounding',
-    '--disable-backgrounding-occluded-windows',
-  ];
-  args.push(screensArgument());
-  // Chromium refuses to start its sandbox as root, which is how CI runs.
-  if (options.asRoot) args.push('--no-sandbox');
-  if (!options.webgl) args.push('--disable-webgl');
-  // Its accessibility tree on at once, not only once it notices a screen reader.
-  if (options.screenReader) args.push('--force-renderer-accessibility');
-  return args;
-}
-
 // Chromium's screens side by side, one for each density a test may ask for: moved between them, a
 // page sees its density change as on a real move to another screen, where an emulated density
 // raises no event at all (no resize, no media query change, no resize observer).
@@ -51,19 +26,6 @@ function screensArgument() {
   return `--screen-info=${screens.join('')}`;
 }
 
-function firefoxPreferences(options) {
-  return {
-    'webgl.disabled': !options.webgl,
-    // The setting a visitor's system gives the page as prefers-reduced-motion.
-    'ui.prefersReducedMotion': options.reducedMotion ? 1 : 0,
-    // Nothing fetched from the network but the page.
-    'app.update.enabled': false,
-    'browser.safebrowsing.malware.enabled': false,
-    'browser.safebrowsing.phishing.enabled': false,
-    'network.captive-portal-service.enabled': false,
-  };
-}
-
 function viewportOf(screen) {
   return {
     width: screen.width,
@@ -74,14 +36,25 @@ function viewportOf(screen) {
   };
 }
 
+// The browsers puppeteer starts, by the names it gives them.
+const puppeteerBrowsers = ['chrome', 'firefox'];
+
+// puppeteer's name for the row's protocol: DevTools or WebDriver BiDi.
+exports.puppeteerProtocol = (protocol) => {
+  if (protocol === 'devtools') return 'cdp';
+  if (protocol === 'bidi') return 'webDriverBiDi';
+  throw new Error(`puppeteer speaks no protocol called ${protocol}`);
+};
+
 // Console types as the tests name them, the same in both engines.
 function sourceOf(type) {
   return `console.${type === 'warn' ? 'warning' : type}`;
 }
 
-// row: the engine's row of the tests' table: its protocol (devtools or bidi) and the browser to
-// start (chrome or firefox). What the row says it cannot do is still tried when asked, so that
-// the protocol's own refusal, or the page, shows it (page_inability_test.cpp).
+// row: the engine's row of the tests' table: its protocol (devtools or bidi), the browser to
+// start (chrome or firefox), its arguments and preferences. What the row says it cannot do is
+// still tried when asked, so that the protocol's own refusal, or the page, shows it
+// (page_inability_test.cpp).
 exports.create = (row) => {
   const devtools = row.protocol === 'devtools';
   let browser = null;
@@ -134,7 +107,7 @@ exports.create = (row) => {
 
   const open = async (options) => {
     const profile = path.join(options.folder, 'profile');
-    // A profile started in before, where the row has one made (CTest's web.firefox_profile).
+    // A profile started in before, where the row has one made (CTest's web.NAME_profile).
     if (row.profileTemplate && fs.existsSync(path.join(row.profileTemplate, 'prefs.js'))) {
       fs.cpSync(row.profileTemplate, profile, {recursive: true});
     }
@@ -152,13 +125,16 @@ exports.create = (row) => {
       handleSIGHUP: false,
       dumpio: true,
     };
-    const launching = {
-      chrome: {browser: 'chrome', pipe: true, args: chromiumArguments(options)},
-      firefox: {browser: 'firefox', extraPrefsFirefox: firefoxPreferences(options)},
-    }[row.browser];
-    if (!launching) throw new Error(`puppeteer starts no browser called ${row.browser}`);
-    browser = await puppeteer.launch({...common, ...launching,
-                                      protocol: devtools ? 'cdp' : 'webDriverBiDi'});
+    if (!puppeteerBrowsers.includes(row.browser)) {
+      throw new Error(`puppeteer starts no browser called ${row.browser}`);
+    }
+    // The row's arguments and preferences, as the run's options give them (engines.txt); over
+    // DevTools, the screens a density change moves between too.
+    browser = await puppeteer.launch({
+      ...common, browser: row.browser, protocol: exports.puppeteerProtocol(row.protocol),
+      pipe: devtools, args: [...row.arguments, ...(devtools ? [screensArgument()] : [])],
+      extraPrefsFirefox: row.preferences,
+    });
     browser.on('disconnected', () => { crashed = crashed || page !== null && !page.isClosed(); });
     // A tab of its own beside the first: Firefox keeps its last tab open when asked to close it.
     page = await browser.newPage();

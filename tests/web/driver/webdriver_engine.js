@@ -48,8 +48,9 @@ function freePort() {
 
 const pause = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
 
-// row: the engine's row of the tests' table. What the row says it cannot do is still tried when
-// asked, so that the page shows what it got (page_inability_test.cpp).
+// row: the engine's row of the tests' table: the browser's name and arguments. What the row says
+// it cannot do is still tried when asked, so that the page shows what it got
+// (page_inability_test.cpp).
 exports.create = (row) => {
   let driver = null;  // WebKitWebDriver, leader of its own process group (MiniBrowser joins it)
   let port = 0;
@@ -151,9 +152,9 @@ exports.create = (row) => {
       await pause(50);
     }
     const created = await send('POST', '/session', {capabilities: {alwaysMatch: {
-      'webkitgtk:browserOptions': {
-        binary: wrap(options.executable, options.folder),
-        args: ['--automation', ...(options.webgl ? [] : ['--enable-webgl=false'])],
+      // WebKitGTK's and WPE's WebDriver take the browser's own as BROWSER:browserOptions.
+      [`${row.browser}:browserOptions`]: {
+        binary: wrap(options.executable, options.folder), args: row.arguments,
       },
       timeouts: {script: scriptMilliseconds, pageLoad: loadMilliseconds},
     }}});
