@@ -660,7 +660,7 @@ ExitStatus PageRun::waitForExit()
 
 std::string BrowserLauncher::name() const
 {
-    return std::string(row_.name);
+    return row_.name;
 }
 
 std::string BrowserLauncher::cannot(Need need) const

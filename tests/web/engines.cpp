@@ -158,8 +158,8 @@ void readRepeated(RowReading& reading, const EngineFact& fact)
     if (fact.key == "cannot") {
         const std::size_t space = fact.value.find(' ');
         const std::string need = fact.value.substr(0, space);
-        const auto found = std::find_if(pageNeeds.begin(), pageNeeds.end(),
-                                        [&](PageNeed n) { return nameOf(n) == need; });
+        const auto* const found = std::find_if(pageNeeds.begin(), pageNeeds.end(),
+                                               [&](PageNeed n) { return nameOf(n) == need; });
         if (found == pageNeeds.end()) return addFault(reading, fact, "names no page need: " + need);
         if (space == std::string::npos) return addFault(reading, fact, "gives no reason");
         const auto again = [&](const PageInability& i) { return i.need == *found; };

@@ -24,7 +24,7 @@ std::string tableSays(const std::string& engine, const std::string& need)
     for (const EngineRow& row : engines()) {
         if (row.name != engine) continue;
         for (const PageInability& inability : row.cannot) {
-            if (nameOf(inability.need) == need) return std::string(inability.because);
+            if (nameOf(inability.need) == need) return inability.because;
         }
     }
     return {};
