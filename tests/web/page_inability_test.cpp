@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "facts/program_facts.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 #include "web/browser_launcher.h"
@@ -180,7 +181,8 @@ void trySlowPhone(const BrowserLauncher& engine, const std::string& tiny, Tried&
                                     : "no page opened: " + slowed->failure())};
 }
 
-// Orca, reading the page through AT-SPI, says the canvas's name once the keyboard reaches it.
+// Orca, reading the page through AT-SPI, says the canvas's name once the keyboard reaches it, and
+// a switch's letter typed there works the program and is said.
 void tryScreenReader(const BrowserLauncher& engine, const std::string& /*tiny*/, Tried& tried)
 {
     DisplayKeyboard keyboard;  // first, so that it sees every window the browser shows
@@ -204,15 +206,24 @@ void tryScreenReader(const BrowserLauncher& engine, const std::string& /*tiny*/,
     }
     const Json name = page->evaluate("document.getElementById('canvas').getAttribute('aria-label')");
     ASSERT_TRUE(name.is_string() && !name.get<std::string>().empty()) << page->lastError();
+    // Then a switch's letter on the canvas: met only if it works the program and its change is said.
+    keyboard.type(std::string(1, facts::switchKeys.front().lower), false);
+    reader.waitForQuiet(quietSeconds * patience, stepSeconds * patience);
+    const Json change = page->evaluate("document.querySelector('[role=status]').textContent");
+    const std::string changed = change.is_string() ? change.get<std::string>() : "";
     const std::vector<std::string> said = reader.said();
     std::string heard;
     bool named = false;
+    bool changeSaid = false;
     for (std::size_t i = before; i < said.size(); ++i) {
         heard += "\n  '" + said[i] + "'";
         named = named || said[i].find(name.get<std::string>()) != std::string::npos;
+        changeSaid = changeSaid || (!changed.empty() && said[i].find(changed) != std::string::npos);
     }
-    tried = {named, "the keys took the page's focus to" + focused + "; Orca said, of " +
-                        name.dump() + ":" + (heard.empty() ? " nothing" : heard)};
+    tried = {named && changeSaid,
+             "the keys took the page's focus to" + focused + "; the status says " + change.dump() +
+                 "; Orca said, of " + name.dump() + " and the change:" +
+                 (heard.empty() ? " nothing" : heard)};
 }
 
 // The browser's own answer on the page as an app to install, and the network cut for the page.
