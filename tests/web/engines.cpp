@@ -96,9 +96,9 @@ std::string pageCannot(Need need)
 namespace {
 
 // The keys every block has once; argument, preference and cannot may come any number of times.
-const std::set<std::string> onceKeys{"packages", "driver",  "executable", "folder",
-                                     "web-driver", "browser", "says",     "probe",
-                                     "profile",  "cpus",    "slowness",  "fidelity"};
+const std::set<std::string> onceKeys{"packages",   "driver",  "executable", "folder",
+                                     "web-driver", "browser", "says",       "probe",
+                                     "profile",    "cpus",    "slowness",   "fidelity"};
 const std::set<std::string> repeatedKeys{"argument", "preference", "cannot"};
 
 // Reads one row from its block, adding to faults what it cannot read.
@@ -108,10 +108,15 @@ struct RowReading {
     std::map<std::string, std::string> once;  // each once-key's value
 };
 
+// A fault at a line of the row's block, said of the row: "12: Name" and what follows.
+void addFault(RowReading& reading, int line, const std::string& what)
+{
+    reading.faults.push_back(std::to_string(line) + ": " + reading.row.name + what);
+}
+
 void addFault(RowReading& reading, const EngineFact& fact, const std::string& what)
 {
-    reading.faults.push_back(std::to_string(fact.line) + ": " + reading.row.name + "'s " +
-                             fact.key + " " + what);
+    addFault(reading, fact.line, "'s " + fact.key + " " + what);
 }
 
 // A number and nothing after it, or none.
@@ -170,26 +175,26 @@ void readRepeated(RowReading& reading, const EngineFact& fact)
         return;
     }
     const std::optional<BrowserOption> option = optionIn(reading, fact);
-    if (option) (fact.key == "argument" ? reading.row.arguments : reading.row.preferences).push_back(*option);
+    if (option)
+        (fact.key == "argument" ? reading.row.arguments : reading.row.preferences)
+            .push_back(*option);
 }
 
 // The once-keys' values into the row, each held to what it may be.
-void readOnce(RowReading& reading, const EngineFact& at)
+void readOnce(RowReading& reading, int line)
 {
     EngineRow& row = reading.row;
     const auto value = [&](const std::string& key) { return reading.once[key]; };
     const auto choice = [&](const std::string& key, const std::string& yes, const std::string& no) {
         if (value(key) != yes && value(key) != no) {
-            reading.faults.push_back(std::to_string(at.line) + ": " + row.name + "'s " + key +
-                                     " is neither " + yes + " nor " + no);
+            addFault(reading, line, "'s " + key + " is neither " + yes + " nor " + no);
         }
         return value(key) == yes;
     };
     row.packages = wordsOf(value("packages"));
     const std::vector<std::string> driver = wordsOf(value("driver"));
     if (driver.size() != 2) {
-        reading.faults.push_back(std::to_string(at.line) + ": " + row.name +
-                                 "'s driver is its file and its protocol");
+        addFault(reading, line, "'s driver is its file and its protocol");
     } else {
         row.driver = driver[0];
         row.protocol = driver[1];
@@ -201,8 +206,7 @@ void readOnce(RowReading& reading, const EngineFact& at)
     row.countsCpusOnline = choice("cpus", "as-asked", "all");
     const std::optional<double> slowness = numberIn(value("slowness"));
     if (!slowness || *slowness < 1.0) {
-        reading.faults.push_back(std::to_string(at.line) + ": " + row.name +
-                                 "'s slowness is no number of 1 or more");
+        addFault(reading, line, "'s slowness is no number of 1 or more");
     } else {
         row.slowness = *slowness;
     }
@@ -211,8 +215,7 @@ void readOnce(RowReading& reading, const EngineFact& at)
     const std::optional<double> farOff = numberIn(fidelity.size() < 2 ? "" : fidelity[1]);
     const auto share = [](std::optional<double> n) { return n && *n >= 0.0 && *n <= 1.0; };
     if (fidelity.size() != 2 || !share(identical) || !share(farOff)) {
-        reading.faults.push_back(std::to_string(at.line) + ": " + row.name +
-                                 "'s fidelity is two shares, identical and far off");
+        addFault(reading, line, "'s fidelity is two shares, identical and far off");
     } else {
         row.fidelity = {*identical, *farOff};
     }
@@ -221,15 +224,14 @@ void readOnce(RowReading& reading, const EngineFact& at)
 RowReading rowOf(const EngineBlock& block)
 {
     RowReading reading;
-    reading.row = EngineRow{block.name, {}, {}, {}, {}, {}, {}, {}, false, {}, false, 0.0,
-                            {0.0, 0.0}, {}, {}, {}};
-    const bool letters = !block.name.empty() &&
-                         std::all_of(block.name.begin(), block.name.end(), [](char c) {
-                             return std::isalpha(static_cast<unsigned char>(c)) != 0;
-                         });
+    reading.row = EngineRow{block.name, {}, {},    {},  {},         {}, {}, {},
+                            false,      {}, false, 0.0, {0.0, 0.0}, {}, {}, {}};
+    const bool letters =
+        !block.name.empty() && std::all_of(block.name.begin(), block.name.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) != 0;
+        });
     if (!letters) {
-        reading.faults.push_back(std::to_string(block.line) + ": " + block.name +
-                                 " is no name of letters only");
+        addFault(reading, block.line, " is no name of letters only");
     }
     for (const EngineFact& fact : block.facts) {
         if (repeatedKeys.count(fact.key) != 0) {
@@ -242,11 +244,10 @@ RowReading rowOf(const EngineBlock& block)
     }
     for (const std::string& key : onceKeys) {
         if (reading.once.count(key) == 0) {
-            reading.faults.push_back(std::to_string(block.line) + ": " + block.name + " has no " +
-                                     key);
+            addFault(reading, block.line, " has no " + key);
         }
     }
-    if (reading.faults.empty()) readOnce(reading, {"engine", block.name, block.line});
+    if (reading.faults.empty()) readOnce(reading, block.line);
     return reading;
 }
 
@@ -284,7 +285,7 @@ EngineRows rowsOf(const std::string& table, const std::string& found)
     for (const EngineBlock& block : blocks.blocks) {
         RowReading reading = rowOf(block);
         if (!names.insert(block.name).second) {
-            reading.faults.push_back(std::to_string(block.line) + ": " + block.name + " again");
+            addFault(reading, block.line, " again");
         }
         if (reading.faults.empty()) addFound(reading, foundBlocks.blocks);
         rows.faults.insert(rows.faults.end(), reading.faults.begin(), reading.faults.end());
