@@ -195,20 +195,26 @@ void tryScreenReader(const BrowserLauncher& engine, const std::string& /*tiny*/,
     ASSERT_TRUE(page->started()) << page->failure();
     ASSERT_TRUE(keyboard.takeTheShownWindow()) << "no browser window shown";
     const double patience = machinePatience();
-    reader.waitForQuiet(quietSeconds * patience, stepSeconds * patience);
+    const auto heardWhole = [&] {
+        reader.waitForQuiet(quietSeconds * patience, stepSeconds * patience);
+    };
+    heardWhole();
     const std::size_t before = reader.said().size();
     // Away to the first switch and back to the canvas, as page_heard_test.cpp hears it.
     std::string focused;
     for (const bool shift : {false, true}) {
         keyboard.type("Tab", shift);
-        reader.waitForQuiet(quietSeconds * patience, stepSeconds * patience);
-        focused += " " + shown(page->evaluate("document.activeElement.id || document.activeElement.tagName"));
+        heardWhole();
+        focused +=
+            " " +
+            shown(page->evaluate("document.activeElement.id || document.activeElement.tagName"));
     }
-    const Json name = page->evaluate("document.getElementById('canvas').getAttribute('aria-label')");
+    const Json name =
+        page->evaluate("document.getElementById('canvas').getAttribute('aria-label')");
     ASSERT_TRUE(name.is_string() && !name.get<std::string>().empty()) << page->lastError();
-    // Then a switch's letter on the canvas: met only if it works the program and its change is said.
+    // Then a switch's letter on the canvas: met only if it works the program and is said.
     keyboard.type(std::string(1, facts::switchKeys.front().lower), false);
-    reader.waitForQuiet(quietSeconds * patience, stepSeconds * patience);
+    heardWhole();
     const Json change = page->evaluate("document.querySelector('[role=status]').textContent");
     const std::string changed = change.is_string() ? change.get<std::string>() : "";
     const std::vector<std::string> said = reader.said();
@@ -220,10 +226,10 @@ void tryScreenReader(const BrowserLauncher& engine, const std::string& /*tiny*/,
         named = named || said[i].find(name.get<std::string>()) != std::string::npos;
         changeSaid = changeSaid || (!changed.empty() && said[i].find(changed) != std::string::npos);
     }
-    tried = {named && changeSaid,
-             "the keys took the page's focus to" + focused + "; the status says " + change.dump() +
-                 "; Orca said, of " + name.dump() + " and the change:" +
-                 (heard.empty() ? " nothing" : heard)};
+    tried = {named && changeSaid, "the keys took the page's focus to" + focused +
+                                      "; the status says " + change.dump() + "; Orca said, of " +
+                                      name.dump() +
+                                      " and the change:" + (heard.empty() ? " nothing" : heard)};
 }
 
 // The browser's own answer on the page as an app to install, and the network cut for the page.
@@ -290,7 +296,8 @@ std::vector<Declared> everyDeclaredInability()
 {
     std::vector<Declared> all;
     for (const BrowserLauncher* engine : browsers()) {
-        for (const ::PageInability& inability : engine->row().cannot) all.push_back({engine, inability});
+        for (const ::PageInability& inability : engine->row().cannot)
+            all.push_back({engine, inability});
     }
     return all;
 }
