@@ -33,19 +33,6 @@ release_is_earlier() {
     return 1
 }
 
-# The program's libraries, and Mesa's drivers, which draw in Xvfb.
-gl_packages=(freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev)
-build_packages=(cmake make g++ "${gl_packages[@]}")
-headless_packages=(xvfb xauth x11-utils imagemagick)
-# dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with debhelper;
-# dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian checks the result.
-package_packages=(dpkg-dev build-essential debhelper file lintian appstream)
-# A Wayland session of the tests' own: sway, headless, with Xwayland, its screenshots by grim,
-# keys typed through Xwayland by xdotool, and its tree read with nlohmann-json.
-wayland_packages=(sway xwayland grim xdotool nlohmann-json3-dev)
-# Debian's npm, unless a node from elsewhere brought its own npm: that nodejs conflicts with it.
-npm_packages=()
-command -v npm >/dev/null || npm_packages=(npm)
 # Prints the value of every line of the engine table (tests/web/engines.txt) whose key is KEY, one
 # a line, in the table's order: engine_facts KEY
 engine_facts() {
@@ -56,25 +43,61 @@ engine_facts() {
     return 0
 }
 
-# The web suites open the page in every engine of the engine table, each from its own packages,
-# driven under Debian's Node; they read the driver's JSON with nlohmann-json; the page is served by
-# Debian's python3 (scripts/serve-web); npm installs puppeteer-core (install_web_driver). Orca
-# reads the page through AT-SPI (at-spi2-core's buses, on a session bus of dbus's), speaking to
-# speech-dispatcher's dummy module.
-read -r -a engine_packages <<<"$(engine_facts packages | tr '\n' ' ')"
-browser_packages=("${engine_packages[@]}" nodejs nlohmann-json3-dev python3 orca
-    speech-dispatcher at-spi2-core dbus "${npm_packages[@]}")
+# What the scripts install, in groups: in a list of packages, a word with an underscore names a
+# group of this table (Debian's package names have none), any other word is a Debian package.
+declare -gA package_groups=(
+    # The program's libraries, and Mesa's drivers, which draw in Xvfb.
+    [gl_libraries]="freeglut3-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev"
+    [program_build]="cmake make g++ gl_libraries"
+    [headless_display]="xvfb xauth x11-utils imagemagick"
+    # What makes the artwork: the program run in Xvfb, typed at, its frames put together.
+    [artwork_tools]="xvfb xauth x11-utils xdotool imagemagick"
+    # dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with
+    # debhelper; dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian
+    # checks the result, appstreamcli its metadata.
+    [package_build]="dpkg-dev build-essential debhelper file lintian appstream"
+    # A Wayland session of the tests' own: sway, headless, with Xwayland, its screenshots by grim,
+    # keys typed through Xwayland by xdotool, and its tree read with nlohmann-json.
+    [wayland_session]="sway xwayland grim xdotool nlohmann-json3-dev"
+    # Debian's npm, unless a node from elsewhere brought its own npm: that nodejs conflicts with it.
+    [debian_npm]=$(command -v npm >/dev/null || echo npm)
+    # The linters beside shellcheck and flake8: cmake-lint, and ESLint under Node.
+    [lint_tools]="nodejs cmake-format debian_npm"
+    # The web suites open the page in every engine of the engine table, each from its own
+    # packages, driven under Debian's Node; they read the driver's JSON with nlohmann-json; the
+    # page is served by Debian's python3 (scripts/serve-web); npm installs puppeteer-core
+    # (install_web_driver). Orca reads the page through AT-SPI (at-spi2-core's buses, on a session
+    # bus of dbus's), speaking to speech-dispatcher's dummy module.
+    [page_readers]="$(engine_facts packages | tr '\n' ' ')nodejs nlohmann-json3-dev python3 orca
+        speech-dispatcher at-spi2-core dbus debian_npm"
+)
+
+# Prints the packages the WORDs name (package_groups), each once, one a line: packages_in WORD...
+packages_in() {
+    local word words
+    for word in "$@"; do
+        if [[ $word != *_* ]]; then
+            echo "$word"
+        elif [ -n "${package_groups[$word]+named}" ]; then
+            read -r -a words <<<"${package_groups[$word]//$'\n'/ }"
+            packages_in "${words[@]}"
+        else
+            echo "scripts: no group of packages is named $word" >&2
+            return 1
+        fi
+    done | awk '!seen[$0]++'
+}
 
 # How long an install waits for another one (unattended upgrades at boot, a second scripts/test)
 # to let go of apt's and dpkg's locks, in seconds.
 apt_lock_timeout=600
 
-# Installs, with apt-get, those of the named Debian packages that are not installed yet.
+# Installs, with apt-get, those of the packages the WORDs name (packages_in) that are not
+# installed yet: ensure_packages WORD...
 ensure_packages() {
-    local missing=() package
-    for package in "$@"; do
-        # Each once, though several lists name it.
-        [[ " ${missing[*]} " == *" $package "* ]] && continue
+    local missing=() package packages
+    mapfile -t packages < <(packages_in "$@")
+    for package in "${packages[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
             missing+=("$package")
         fi
@@ -158,7 +181,6 @@ cmake_files() {
 # build/lint/, never into the source tree.
 lint_source=$repo_root/scripts/lint
 lint_modules=$repo_root/build/lint
-lint_packages=(nodejs cmake-format "${npm_packages[@]}")
 
 install_linters() {
     npm_ci_once "$lint_source" "$lint_modules"
@@ -284,8 +306,6 @@ wait_for_window() {
     done
     return 1
 }
-
-artwork_packages=(xvfb xauth x11-utils xdotool imagemagick)
 
 # Runs the program in Xvfb with its own frames written out as PPM files:
 #   record_frames DIR EVERY LIMIT [KEY AT_FRAME]...

@@ -12,30 +12,31 @@ source "$(dirname "${BASH_SOURCE[0]}")/labels.sh"
 # 10, for what goes on beside the release suites, taking what their tests leave of the cores; the
 # tests of every stage run at the run's own, lest a wait run out on a machine busy with other
 # work); whether its output is shown as it goes (else kept in build/logs/STAGE.log, and shown if
-# it fails); and what it needs installed (@NAME is the array NAME, - for nothing).
+# it fails); and what it needs installed (packages and groups of package_groups, comma-separated;
+# - for nothing). The groups of the release's, --only's and the quick suites are plan_run's.
 test_stage_table=(
     # stage                after                                        when        priority output packages
-    "lint                  -                                            lint        own      shown  shellcheck,flake8,@lint_packages"
+    "lint                  -                                            lint        own      shown  shellcheck,flake8,lint_tools"
     "fetch_freeglut_source -                                            windows,web own      kept   -"
-    "build_release         lint                                         release     own      kept   @build_packages,@test_build_packages"
-    "make_windows_zip      lint,fetch_freeglut_source                   windows     own      kept   @windows_packages"
-    "make_web_page         lint,fetch_freeglut_source                   web         own      kept   @web_packages"
-    "release_suites        build_release,make_windows_zip,make_web_page release     own      shown  @release_suite_packages"
-    "build_only            -                                            only        own      kept   @build_packages,@test_build_packages"
-    "only_suites           build_only,make_windows_zip,make_web_page    only        own      shown  @only_suite_packages"
-    "check_with_clang      lint                                         clang       low      kept   @clang_packages,@test_build_packages,@quick_suite_packages"
-    "check_with_sanitizers lint                                         sanitize    low      kept   @build_packages,@test_build_packages"
+    "build_release         lint                                         release     own      kept   program_build,test_build"
+    "make_windows_zip      lint,fetch_freeglut_source                   windows     own      kept   windows_build"
+    "make_web_page         lint,fetch_freeglut_source                   web         own      kept   web_build"
+    "release_suites        build_release,make_windows_zip,make_web_page release     own      shown  release_suites"
+    "build_only            -                                            only        own      kept   program_build,test_build"
+    "only_suites           build_only,make_windows_zip,make_web_page    only        own      shown  only_suites"
+    "check_with_clang      lint                                         clang       low      kept   clang_build,test_build,quick_suites"
+    "check_with_sanitizers lint                                         sanitize    low      kept   program_build,test_build"
 )
 
 # The quick stage's compiler, and clang-tidy.
-clang_packages=(clang clang-tidy libbenchmark-dev)
+package_groups[clang_build]="clang clang-tidy libbenchmark-dev"
 
-# The conditions of a run, from scripts/test's options: plan_run [OPTION]...; each of lint,
-# release, only, windows, web, clang and sanitize is yes or no, only_label is --only's label, and
-# other says --other-release; windows_tests and web_tests, yes or no, say whether the build of the
-# release or of --only has the Windows zip's and the page's rooms. Fails with a message (status 2)
-# for an option it does not know, a label it does not have, or --quick with --no-clang; --help
-# sets help=yes.
+# The conditions of a run, from scripts/test's options: plan_run [OPTION]...; planned holds the
+# conditions the table's rows run under (lint, release, only, windows, web, clang, sanitize), each
+# yes or no; only_label is --only's label, and other says --other-release; windows_tests and
+# web_tests, yes or no, say whether the release's build has the Windows zip's and the page's
+# rooms. Fails with a message (status 2) for an option it does not know, a label it does not have,
+# or --quick with --no-clang; --help sets help=yes.
 plan_run() {
     quick=no windows=yes web=yes sanitize=yes clang=yes only=no only_label="" other=no help=no
     forwarded=()
@@ -76,27 +77,24 @@ plan_run() {
         release=no windows=no web=no sanitize=no
     fi
     windows_tests=$windows web_tests=$web
-    # --only: the label's rooms alone, and the zip or the page made first for the label's tests.
-    if [ "$only" = yes ]; then
-        lint=no release=no clang=no sanitize=no
-        windows_tests=$(label_has_room windows) web_tests=$(label_has_room web)
-        windows=no web=no
-        [ "$label_made_first" = - ] || printf -v "$label_made_first" yes
-    fi
     local native=() release_labels=()
     mapfile -t native < <(native_labels)
     release_labels=("${native[@]}")
     [ "$windows" = yes ] && release_labels+=(windows)
     [ "$web" = yes ] && release_labels+=(web)
-    mapfile -t release_suite_packages < <(packages_of_labels "${release_labels[@]}")
-    mapfile -t quick_suite_packages < <(packages_of_labels quick)
-    only_suite_packages=()
-    [ "$only" = no ] || mapfile -t only_suite_packages < <(packages_of_labels "$only_label")
-}
-
-# Whether the label read last has ROOM among its rooms: prints yes or no.
-label_has_room() {
-    [[ " ${label_rooms[*]} " == *" $1 "* ]] && echo yes || echo no
+    package_groups[release_suites]=$(packages_of_labels "${release_labels[@]}")
+    package_groups[quick_suites]=$(packages_of_labels quick)
+    package_groups[only_suites]=""
+    # --only: the label's build alone, and the zip or the page made first for its tests.
+    if [ "$only" = yes ]; then
+        lint=no release=no clang=no sanitize=no windows=no web=no
+        package_groups[only_suites]=$(packages_of_labels "$only_label")
+    fi
+    declare -gA planned=([lint]=$lint [release]=$release [only]=$only [windows]=$windows
+        [web]=$web [clang]=$clang [sanitize]=$sanitize)
+    if [ "$only" = yes ] && [ "$label_made_first" != - ]; then
+        planned[$label_made_first]=yes
+    fi
 }
 
 # Reads ROW of the table into stage_name, stage_after and stage_when (as arrays), stage_priority,
@@ -112,7 +110,7 @@ read_stage_row() {
 stage_is_planned() {
     local condition
     for condition in "${stage_when[@]}"; do
-        [ "${!condition}" = yes ] && return 0
+        [ "${planned[$condition]-no}" = yes ] && return 0
     done
     return 1
 }
@@ -128,10 +126,13 @@ planned_stages() {
 
 # Prints what the planned stages need installed, each package once, one a line.
 planned_packages() {
-    local row
+    local row words
     for row in "${test_stage_table[@]}"; do
         read_stage_row "$row"
-        if stage_is_planned; then packages_in "$stage_packages"; fi
+        if stage_is_planned; then
+            IFS=, read -r -a words <<<"${stage_packages#-}"
+            packages_in "${words[@]}"
+        fi
     done | awk '!seen[$0]++'
 }
 

@@ -8,9 +8,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
 # python3 runs the link and writes the notices of what went into it; zip makes the download, and
 # unzip unpacks it for the tests; npm installs the closure compiler, which shrinks the page's
 # JavaScript.
-web_packages=(cmake make emscripten dpkg-dev zip unzip python3 nodejs "${npm_packages[@]}")
-# What the web tests need beyond the tests' own build: the page's and the browser.
-web_test_packages=("${web_packages[@]}" "${browser_packages[@]}")
+package_groups[web_build]="cmake make emscripten dpkg-dev zip unzip python3 nodejs debian_npm"
+# What the web tests need beyond the tests' own build: the page's and the browsers'.
+package_groups[web_tests]="web_build page_readers"
 
 web_deps=$repo_root/build/web-deps
 web_build=$repo_root/build/web-build
@@ -85,7 +85,7 @@ package_web() {
 # into $web_driver/node_modules, where the web tests look; again only when the lock file changed.
 # No browser is downloaded: puppeteer-core fetches none, and PUPPETEER_SKIP_DOWNLOAD says so too.
 install_web_driver() {
-    ensure_packages nodejs "${npm_packages[@]}"
+    ensure_packages nodejs debian_npm
     PUPPETEER_SKIP_DOWNLOAD=1 npm_ci_once "$web_driver_source" "$web_driver"
 }
 

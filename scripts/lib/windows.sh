@@ -6,13 +6,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # dpkg-source (dpkg-dev) unpacks Debian's source package with its patches; icoutils' icotool makes
 # the exe's icon, and its wrestool shows the tests the exe's resources; zip makes the zip, and
 # unzip's zipinfo shows the tests its entries.
-windows_packages=(cmake make g++-mingw-w64-x86-64-posix dpkg-dev icoutils zip unzip)
+package_groups[windows_build]="cmake make g++-mingw-w64-x86-64-posix dpkg-dev icoutils zip unzip"
 # Without recommends, as ensure_packages installs everything: Wine's would bring ~90 packages that
 # a run in Xvfb does not need.
-wine_packages=(wine64 wine)
+package_groups[wine_run]="wine64 wine"
 # What the windows tests need beyond the tests' own build (whose ImageMagick decodes the exe's
 # icon and the artwork it is held to): the zip's, and Wine to run its exe.
-windows_test_packages=("${windows_packages[@]}" "${wine_packages[@]}")
+package_groups[windows_tests]="windows_build wine_run"
 
 freeglut_debian_version=3.4.0-1
 windows_toolchain=$repo_root/cmake/x86_64-w64-mingw32.cmake

@@ -180,13 +180,14 @@ struct Plan {
     std::set<std::string> stages;
     std::set<std::string> packages;
     std::map<std::string, std::set<std::string>> after;
+    std::set<std::string> labels;
 };
 
 Plan planOf(const std::vector<std::string>& options)
 {
     Command command{{"bash", printPlan.string(), sourceDir.string()}, {}};
     command.argv.insert(command.argv.end(), options.begin(), options.end());
-    Plan plan{runToExit(command, commandSeconds), {}, {}, {}};
+    Plan plan{runToExit(command, commandSeconds), {}, {}, {}, {}};
     std::istringstream lines(plan.finished.standardOutput);
     for (std::string kind, name; lines >> kind >> name;) {
         if (kind == "after") {
@@ -196,6 +197,8 @@ Plan planOf(const std::vector<std::string>& options)
             for (std::string stage; std::getline(each, stage, ',');) {
                 if (stage != "-") plan.after[name].insert(stage);
             }
+        } else if (kind == "label") {
+            plan.labels.insert(name);
         } else {
             (kind == "stage" ? plan.stages : plan.packages).insert(name);
         }
@@ -243,6 +246,84 @@ TEST(Stages, TheSuitesStartAfterWhatTheyTestIsMade)
         for (const std::string& made : first) {
             EXPECT_EQ(plan.after.at(stage).count(made), 1U) << "does not wait for " << made;
         }
+    }
+}
+
+// What a build takes from a table of rooms (room_plan.cmake, with the definitions given): the
+// rooms in the order they are built, or the configure's failure, and every label the table names.
+struct RoomPlan {
+    Finished finished;
+    std::vector<std::string> rooms;
+    std::set<std::string> labels;
+};
+
+RoomPlan roomPlanOf(const fs::path& table, const std::vector<std::string>& definitions)
+{
+    Command command{{CMAKE_COMMAND, "-DTABLE=" + table.string()}, {}};
+    for (const std::string& definition : definitions) command.argv.push_back("-D" + definition);
+    command.argv.insert(command.argv.end(),
+                        {"-P", (sourceDir / "tests/scripts/room_plan.cmake").string()});
+    RoomPlan plan{runToExit(command, commandSeconds), {}, {}};
+    std::istringstream lines(plan.finished.standardError);
+    for (std::string kind, name; lines >> kind >> name;) {
+        if (kind == "room") plan.rooms.push_back(name);
+        if (kind == "label") plan.labels.insert(name);
+    }
+    return plan;
+}
+
+// --only takes a label, and CMake the rooms whose tests carry it: scripts/test offers exactly the
+// labels the rooms' table names, so that none is offered that builds nothing, nor one left out.
+TEST(Rooms, ScriptsTestOffersTheLabelsOfTheRooms)
+{
+    const Plan plan = planOf({});
+    ASSERT_EQ(plan.finished.status, ExitStatus::exitedWith(0)) << plan.finished.standardError;
+    const RoomPlan rooms = roomPlanOf(sourceDir / "tests/rooms.cmake", {});
+    ASSERT_EQ(rooms.finished.status, ExitStatus::exitedWith(0)) << rooms.finished.standardError;
+    EXPECT_FALSE(rooms.labels.empty());
+    EXPECT_EQ(plan.labels, rooms.labels);
+}
+
+struct RoomCase {
+    std::vector<std::string> definitions;
+    std::vector<std::string> rooms;
+    const char* failure;  // what the configure says when it stops, or nullptr
+};
+
+std::ostream& operator<<(std::ostream& out, const RoomCase& roomCase)
+{
+    out << "rooms with";
+    for (const std::string& definition : roomCase.definitions) out << " -D" << definition;
+    return out;
+}
+
+// A label takes the rooms whose tests carry it, what they build on and what that builds on, and
+// no other; without one, every room its switches let in. A small table of rooms of its own.
+TEST(Rooms, ALabelTakesItsRoomsAndWhatTheyBuildOnAndNoOther)
+{
+    const std::vector<RoomCase> cases{
+        {{}, {"base", "shared", "frames", "near"}, nullptr},
+        {{"FAR_ON=ON"}, {"base", "shared", "frames", "near", "far"}, nullptr},
+        {{"LABEL=three"}, {"base", "shared", "frames", "near", "far"}, nullptr},
+        {{"LABEL=one"}, {"base", "shared"}, nullptr},
+        {{"LABEL=quick"}, {"base", "shared", "frames", "near"}, nullptr},
+        {{"NEAR_OFF=ON"}, {"base", "shared"}, nullptr},
+        {{"LABEL=three", "NEAR_OFF=ON"}, {}, "tests/far builds on tests/near, which NEAR_OFF"},
+        {{"LABEL=four"}, {}, "No room's tests carry the label 'four'; they carry quick, one"},
+    };
+    for (const RoomCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c));
+        const RoomPlan plan = roomPlanOf(sourceDir / "tests/scripts/rooms_fixture.cmake",
+                                         c.definitions);
+        if (c.failure == nullptr) {
+            EXPECT_EQ(plan.finished.status, ExitStatus::exitedWith(0))
+                << plan.finished.standardError;
+        } else {
+            EXPECT_NE(plan.finished.status, ExitStatus::exitedWith(0));
+            EXPECT_NE(plan.finished.standardError.find(c.failure), std::string::npos)
+                << plan.finished.standardError;
+        }
+        EXPECT_EQ(plan.rooms, c.rooms);
     }
 }
 

@@ -252,7 +252,7 @@ bool PageRun::open(const PageOptions& options)
     for (const std::string& needed : {row.executable, row.webDriver, std::string(NODE_EXECUTABLE)}) {
         if (needed.find("NOTFOUND") != std::string::npos) {
             failure_ = "the tests were configured without " + needed +
-                       ": install scripts/lib/common.sh's browser_packages and configure again";
+                       ": install scripts/lib/common.sh's page_readers and configure again";
             return false;
         }
     }

@@ -1,0 +1,20 @@
+# Prints to standard error what a build takes from a table of rooms, as tests/CMakeLists.txt takes
+# them: a line "room NAME" for each room, in the table's order, then "label NAME" for each label
+# the table names: cmake -DTABLE=FILE [-DLABEL=LABEL] [-DSWITCH=ON]... -P room_plan.cmake
+cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/test_rooms.cmake)
+include(${TABLE})
+skelvane_rooms_to_build(rooms "${LABEL}")
+foreach(room IN LISTS rooms)
+  message("room ${room}")
+endforeach()
+get_property(every_room GLOBAL PROPERTY skelvane_rooms)
+set(labels)
+foreach(room IN LISTS every_room)
+  skelvane_room_fact(room_labels ${room} LABELS)
+  list(APPEND labels ${room_labels})
+endforeach()
+list(REMOVE_DUPLICATES labels)
+foreach(label IN LISTS labels)
+  message("label ${label}")
+endforeach()
