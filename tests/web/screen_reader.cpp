@@ -211,6 +211,9 @@ bool ScreenReader::start()
         return false;
     }
     const FileDescriptor screen(open(ptsname(terminal_), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    // Its launcher asks pgrep for other Orcas: the one first on its PATH looks in its group alone.
+    const char* const path = std::getenv("PATH");
+    environment.push_back(std::string("PATH=") + ORCA_PATH + ":" + (path != nullptr ? path : ""));
     orca_ = std::make_unique<ChildProcess>(
         Command{{"orca", "--user-prefs", folder_.file("orca"), "--debug-file=/dev/stdout"},
                 environment},

@@ -6,9 +6,9 @@
 // and every event it is sent), and Orca with settings of its own, its log on a pseudo-terminal,
 // where it comes a line at a time. Everything ends with its owner.
 //
-// Orca will not start beside another Orca of the same user: the cases that start one hold CTest's
-// resource lock screen_reader (web/CMakeLists.txt), and never ask it to replace one, which might be
-// the user's own.
+// Orca will not start beside another Orca of the same user: each case's asks of its own process
+// group alone (web/orca_path/pgrep), so cases run side by side, and none asks it to replace one,
+// which might be the user's own.
 
 #include <cstddef>
 #include <memory>
