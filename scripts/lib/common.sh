@@ -271,8 +271,13 @@ build_source_tree() {
     shift 2
     mkdir -p "$dir"
     logged "$dir/configure.log" cmake -S "$source" -B "$dir" "$@"
-    logged "$dir/build.log" nice -n "${build_niceness:-0}" \
-        cmake --build "$dir" --parallel "$(nproc)"
+    build_configured_tree "$dir"
+}
+
+# Builds a configured build tree, quietly unless it fails, at build_niceness (nice):
+#   build_configured_tree DIR
+build_configured_tree() {
+    logged "$1/build.log" nice -n "${build_niceness:-0}" cmake --build "$1" --parallel "$(nproc)"
 }
 
 # Configures and builds one build tree of this tree: build_tree DIR [cmake options...]
