@@ -145,7 +145,7 @@ Json preferenceValue(const std::string& value)
 }
 
 // What the driver is told of the engine when it opens the page: its row, as the driver uses it,
-// with the arguments and preferences the run's options give; not what the row says it cannot
+// with the arguments, preferences and settings the run's options give; not what the row says it cannot
 // do, which the driver tries all the same when asked.
 Json driverFacts(const EngineRow& row, const PageOptions& options)
 {
@@ -162,6 +162,10 @@ Json driverFacts(const EngineRow& row, const PageOptions& options)
     for (const BrowserOption& preference : givenTo(row.preferences, has)) {
         preferences[preference.name] = preferenceValue(preference.value);
     }
+    Json settings = Json::array();
+    for (const BrowserOption& setting : givenTo(row.settings, has)) {
+        settings.push_back({{"file", setting.name}, {"line", setting.value}});
+    }
     return {{"engine", row.name},
             {"driver", row.driver},
             {"protocol", row.protocol},
@@ -170,7 +174,8 @@ Json driverFacts(const EngineRow& row, const PageOptions& options)
             {"webDriver", row.webDriver},
             {"profileTemplate", row.profileTemplate},
             {"arguments", arguments},
-            {"preferences", preferences}};
+            {"preferences", preferences},
+            {"settings", settings}};
 }
 
 }  // namespace

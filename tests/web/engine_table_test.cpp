@@ -51,6 +51,8 @@ argument    --no-sandbox when asRoot
 argument    --disable-webgl unless webgl
 preference  motion.reduce 1 when reducedMotion
 preference  start.page about blank page
+setting     toolkit/settings.ini [Settings]
+setting     toolkit/settings.ini animations=false when reducedMotion
 cannot      touch a touch arrives as a mouse's (pointerType "mouse")
 cannot      mobile no phone's viewport
 )";
@@ -91,6 +93,12 @@ TEST(EngineTable, ReadsABlockFieldForField)
     ASSERT_EQ(row.preferences.size(), 2u);
     EXPECT_EQ(row.preferences[1].name, "start.page");
     EXPECT_EQ(row.preferences[1].value, "about blank page");
+    ASSERT_EQ(row.settings.size(), 2u);
+    EXPECT_EQ(row.settings[0].name, "toolkit/settings.ini");
+    EXPECT_EQ(row.settings[0].value, "[Settings]");
+    EXPECT_FALSE(row.settings[0].condition.has_value());
+    EXPECT_EQ(row.settings[1].value, "animations=false");
+    EXPECT_EQ(row.settings[1].condition, RunOption::reducedMotion);
 }
 
 // A block with none of what is not needed: no WebDriver server, a new profile each run.
@@ -187,6 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"when asRoot", "when root", "16: Sample's argument names no option of a run: root"},
         FaultCase{"preference  start.page about blank page", "preference start.page",
                   "preference needs a name and a value"},
+        FaultCase{"setting     toolkit/settings.ini [Settings]", "setting toolkit/settings.ini",
+                  "setting needs a file and a line"},
         FaultCase{"cannot      mobile no phone's viewport", "cannot      phone no viewport",
                   "cannot names no page need: phone"},
         FaultCase{"cannot      mobile no phone's viewport", "cannot      mobile",

@@ -95,11 +95,12 @@ std::string pageCannot(Need need)
 
 namespace {
 
-// The keys every block has once; argument, preference and cannot may come any number of times.
+// The keys every block has once; argument, preference, setting and cannot may come any number of
+// times.
 const std::set<std::string> onceKeys{"packages",   "driver",  "executable", "folder",
                                      "web-driver", "browser", "says",       "probe",
                                      "profile",    "cpus",    "slowness",   "fidelity"};
-const std::set<std::string> repeatedKeys{"argument", "preference", "cannot"};
+const std::set<std::string> repeatedKeys{"argument", "preference", "setting", "cannot"};
 
 // Reads one row from its block, adding to faults what it cannot read.
 struct RowReading {
@@ -128,7 +129,7 @@ std::optional<double> numberIn(const std::string& text)
     return number;
 }
 
-// An argument or preference, its words with a "when X" or "unless X" at the end read off.
+// An argument, preference or setting, its words with a "when X" or "unless X" at the end read off.
 std::optional<BrowserOption> optionIn(RowReading& reading, const EngineFact& fact)
 {
     std::vector<std::string> words = wordsOf(fact.value);
@@ -145,14 +146,15 @@ std::optional<BrowserOption> optionIn(RowReading& reading, const EngineFact& fac
         }
         words.resize(count - 2);
     }
-    const bool preference = fact.key == "preference";
-    if (preference && words.size() < 2) {
-        addFault(reading, fact, "needs a name and a value");
+    const bool valued = fact.key != "argument";
+    if (valued && words.size() < 2) {
+        addFault(reading, fact,
+                 fact.key == "setting" ? "needs a file and a line" : "needs a name and a value");
         return std::nullopt;
     }
     option.name = words.front();
     for (std::size_t i = 1; i < words.size(); ++i) {
-        std::string& into = preference ? option.value : option.name;
+        std::string& into = valued ? option.value : option.name;
         into += (into.empty() ? "" : " ") + words[i];
     }
     return option;
@@ -175,9 +177,13 @@ void readRepeated(RowReading& reading, const EngineFact& fact)
         return;
     }
     const std::optional<BrowserOption> option = optionIn(reading, fact);
-    if (option)
-        (fact.key == "argument" ? reading.row.arguments : reading.row.preferences)
+    if (!option) return;
+    if (fact.key == "argument") {
+        reading.row.arguments.push_back(*option);
+    } else {
+        (fact.key == "preference" ? reading.row.preferences : reading.row.settings)
             .push_back(*option);
+    }
 }
 
 // The once-keys' values into the row, each held to what it may be.
@@ -225,7 +231,7 @@ RowReading rowOf(const EngineBlock& block)
 {
     RowReading reading;
     reading.row = EngineRow{block.name, {}, {},    {},  {},         {}, {}, {},
-                            false,      {}, false, 0.0, {0.0, 0.0}, {}, {}, {}};
+                            false,      {}, false, 0.0, {0.0, 0.0}, {}, {}, {}, {}};
     const bool letters =
         !block.name.empty() && std::all_of(block.name.begin(), block.name.end(), [](char c) {
             return std::isalpha(static_cast<unsigned char>(c)) != 0;

@@ -65,10 +65,11 @@ inline constexpr std::array<RunOption, 4> runOptions{RunOption::webgl, RunOption
 // The option's name, as the table writes it: its enumerator's.
 std::string_view nameOf(RunOption option);
 
-// One of a browser's arguments, or its preferences, which have a value.
+// One of a browser's arguments; or its preferences, which have a value; or a line of a settings
+// file in its configuration folder, named by the file.
 struct BrowserOption {
     std::string name;
-    std::string value;  // a preference's, as the table writes it; "" for an argument
+    std::string value;  // a preference's or a setting's, as the table writes it; "" for an argument
     std::optional<RunOption> condition;  // none: given to every run
     bool with;  // given only with the condition ("when"), or only without it ("unless")
 };
@@ -102,6 +103,7 @@ struct EngineRow {
     tolerance::FrameLikeness fidelity;
     std::vector<BrowserOption> arguments;
     std::vector<BrowserOption> preferences;
+    std::vector<BrowserOption> settings;  // each file's lines in the table's order
     std::vector<PageInability> cannot;
 };
 

@@ -106,6 +106,7 @@ exports.create = (row) => {
   };
 
   const open = async (options) => {
+    if (row.settings.length > 0) throw new Error('puppeteer\'s browsers take no settings files');
     const profile = path.join(options.folder, 'profile');
     // A profile started in before, where the row has one made (CTest's web.NAME_profile).
     if (row.profileTemplate && fs.existsSync(path.join(row.profileTemplate, 'prefs.js'))) {

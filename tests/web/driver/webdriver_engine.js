@@ -129,11 +129,12 @@ exports.create = (row) => {
     if (options.slowPhone) throw new Error('WebDriver has no command to slow a CPU or a network');
     port = await freePort();
     const home = path.join(options.folder, 'profile');
-    // WebKitGTK gives the page GTK's animations setting as prefers-reduced-motion.
-    const gtk = path.join(home, 'config', 'gtk-3.0');
-    fs.mkdirSync(gtk, {recursive: true});
-    fs.writeFileSync(path.join(gtk, 'settings.ini'),
-                     `[Settings]\ngtk-enable-animations=${options.reducedMotion ? 'false' : 'true'}\n`);
+    // The row's settings files, as the run's options give them, in the browser's configuration.
+    for (const {file, line} of row.settings) {
+      const settings = path.join(home, 'config', file);
+      fs.mkdirSync(path.dirname(settings), {recursive: true});
+      fs.appendFileSync(settings, `${line}\n`);
+    }
     driver = childProcess.spawn(wrap(options.webDriver, options.folder),
                                 [`--port=${port}`, '--host=127.0.0.1'], {
       detached: true,
