@@ -54,14 +54,15 @@ EOF
 # The environment a run in the root starts with: a root login's, and what this machine's network
 # needs (proxies, and where Node finds the machine's certificate authorities) and the tests' own.
 root_environment() {
-    local name
+    local name value
     echo HOME=/root
     echo PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
     echo LANG=C.UTF-8
     for name in CI SKELVANE_TEST_PATIENCE SKELVANE_DEBIAN_MIRROR http_proxy https_proxy no_proxy \
         HTTP_PROXY HTTPS_PROXY NO_PROXY NODE_EXTRA_CA_CERTS; do
-        [ -n "${!name:-}" ] && echo "$name=${!name}"
+        value=$(printenv "$name") && [ -n "$value" ] && echo "$name=$value"
     done
+    return 0
 }
 
 # Runs COMMAND in ROOT, from /root, in mount and process namespaces of its own (enter_root):
