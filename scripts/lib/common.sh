@@ -267,11 +267,17 @@ make_reproducible_zip() {
 #   build_source_tree SOURCE_DIR DIR [cmake options...]
 # with build_niceness set, the build runs at that lower priority (nice).
 build_source_tree() {
+    configure_source_tree "$@"
+    build_configured_tree "$2"
+}
+
+# Configures a build tree of some copy of the sources, quietly unless it fails:
+#   configure_source_tree SOURCE_DIR DIR [cmake options...]
+configure_source_tree() {
     local source=$1 dir=$2
     shift 2
     mkdir -p "$dir"
     logged "$dir/configure.log" cmake -S "$source" -B "$dir" "$@"
-    build_configured_tree "$dir"
 }
 
 # Builds a configured build tree, quietly unless it fails, at build_niceness (nice):
