@@ -1,7 +1,8 @@
-// Preloaded into the program by the artwork scripts: just before every SKELVANE_FRAME_EVERY-th
-// buffer swap (default 1), writes the finished back buffer to SKELVANE_FRAME_DIR/frame-NNNNN.ppm,
-// up to SKELVANE_FRAME_LIMIT frames. The program itself is untouched and prints nothing more; a
-// frame that cannot be kept ends it, saying why on standard error, as its reader would wait for it.
+// Preloaded into the program by the artwork scripts and the tests: just before every
+// SKELVANE_FRAME_EVERY-th buffer swap (default 1), writes the finished back buffer to
+// SKELVANE_FRAME_DIR/frame-NNNNN.ppm, up to SKELVANE_FRAME_LIMIT frames. The program itself is
+// untouched and prints nothing more; a frame that cannot be kept ends it, saying why on standard
+// error, as its reader would wait for it.
 
 #include <GL/gl.h>
 #include <GL/glx.h>

@@ -51,7 +51,7 @@ declare -gA package_groups=(
     [program_build]="cmake make g++ gl_libraries"
     [headless_display]="xvfb xauth x11-utils imagemagick"
     # What makes the artwork: the program run in Xvfb, typed at, its frames put together.
-    [artwork_tools]="xvfb xauth x11-utils xdotool imagemagick"
+    [artwork_tools]="headless_display xdotool"
     # dpkg-buildpackage (dpkg-dev, which checks for build-essential) builds debian/ with
     # debhelper; dpkg-shlibdeps (which needs file) works out the package's dependencies; lintian
     # checks the result, appstreamcli its metadata.

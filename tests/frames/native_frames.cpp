@@ -38,15 +38,9 @@ NativeRecording::NativeRecording(int count, int scale) : count_(count)
         failure_ = "no temporary folder for the frames";
         return;
     }
-    std::string preload = FRAME_RECORDER;
-    if (scale != 1) preload += std::string(" ") + WINDOW_SCALER;
     const FileDescriptor log(
         open(folder_.file("program.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    ChildProcess program({{SKELVANE_EXECUTABLE},
-                          {"LD_PRELOAD=" + preload, "SKELVANE_FRAME_DIR=" + folder_.path(),
-                           "SKELVANE_FRAME_LIMIT=" + std::to_string(count),
-                           "SKELVANE_WINDOW_SCALE=" + std::to_string(scale)}},
-                         log.get(), log.get());
+    ChildProcess program(recordingCommand(folder_.path(), count, scale), log.get(), log.get());
     // The last frame is whole once it reads as one; the program goes on drawing meanwhile.
     const bool done = waitUntil([&] { return frame(count).width() > 0 || !program.isRunning(); },
                                 recordingSeconds * machinePatience(), 0.02);
@@ -60,6 +54,16 @@ NativeRecording::NativeRecording(int count, int scale) : count_(count)
 Frame NativeRecording::frame(int number) const
 {
     return readPpm(framePath(folder_, number));
+}
+
+Command recordingCommand(const std::string& folder, int count, int scale)
+{
+    std::string preload = FRAME_RECORDER;
+    if (scale != 1) preload += std::string(" ") + WINDOW_SCALER;
+    return {{SKELVANE_EXECUTABLE},
+            {"LD_PRELOAD=" + preload, "SKELVANE_FRAME_DIR=" + folder,
+             "SKELVANE_FRAME_LIMIT=" + std::to_string(count),
+             "SKELVANE_WINDOW_SCALE=" + std::to_string(scale)}};
 }
 
 NativeFrames recordNativeFrames(int count, int scale)

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/child_process.h"
 #include "harness/frame.h"
 #include "harness/temporary_folder.h"
 
@@ -15,6 +16,9 @@ struct NativeFrames {
 };
 
 NativeFrames recordNativeFrames(int count, int scale = 1);
+
+// The program run with the recorder preloaded, keeping its first `count` frames in `folder`.
+Command recordingCommand(const std::string& folder, int count, int scale = 1);
 
 // The same recording kept on disk and read a frame at a time, for a search through a whole turn.
 class NativeRecording {

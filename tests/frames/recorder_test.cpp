@@ -3,8 +3,8 @@
 #include <fstream>
 #include <string>
 
+#include "frames/native_frames.h"
 #include "harness/child_process.h"
-#include "harness/native_launcher.h"
 #include "harness/temporary_folder.h"
 #include "harness/wait_until.h"
 
@@ -20,10 +20,8 @@ TEST(FrameRecorder, AFrameItCannotKeepEndsTheProgramSayingWhich)
     // A file where the frames' folder should be: not even root can write a frame into it.
     const std::string notAFolder = folder.file("frames");
     std::ofstream(notAFolder).put('\n');
-    const Finished run = runToExit({{builtProgram().executable()},
-                                    {std::string("LD_PRELOAD=") + FRAME_RECORDER,
-                                     "SKELVANE_FRAME_DIR=" + notAFolder, "SKELVANE_FRAME_LIMIT=3"}},
-                                   programSeconds * builtProgram().patience());
+    const Finished run =
+        runToExit(recordingCommand(notAFolder, 3), programSeconds * machinePatience());
     EXPECT_EQ(run.status, ExitStatus::exitedWith(1)) << run.status;
     const std::string said =
         "frame_dump: cannot keep " + notAFolder + "/frame-00001.ppm: Not a directory\n";

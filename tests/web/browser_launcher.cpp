@@ -145,8 +145,8 @@ Json preferenceValue(const std::string& value)
 }
 
 // What the driver is told of the engine when it opens the page: its row, as the driver uses it,
-// with the arguments, preferences and settings the run's options give; not what the row says it cannot
-// do, which the driver tries all the same when asked.
+// with the arguments, preferences and settings the run's options give; not what the row says it
+// cannot do, which the driver tries all the same when asked.
 Json driverFacts(const EngineRow& row, const PageOptions& options)
 {
     std::set<RunOption> has;
